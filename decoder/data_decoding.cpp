@@ -1,0 +1,10 @@
+#include "data_decoding.h"
+
+namespace quorvex {
+
+void decodeDataCodewords(SymbolCandidate &)
+{
+    // arrives with the reading stages
+}
+
+}  // namespace quorvex

@@ -1,0 +1,58 @@
+// Scan segments: the profile that decides whether a segment crosses enough
+// borders to follow, and the walker that reports its edges one by one.
+#pragma once
+
+#include <cstdint>
+
+#include "finder_statistics.h"
+#include "gray_image.h"
+
+namespace quorvex {
+
+// Direction codes; scans use kUp (along a column) and kRight (along a row).
+enum Direction : int32_t { kUp = 1, kLeft = 2, kDown = 4, kRight = 8 };
+
+inline int32_t nextDirection(int32_t d) { return d == kRight ? kUp : d << 1; }
+inline int32_t prevDirection(int32_t d) { return d == kUp ? kRight : d >> 1; }
+
+struct ScanSegment {
+    int32_t direction;  // kUp or kRight
+    int32_t fixed;      // column for kUp, row for kRight
+    int32_t first;
+    int32_t last;       // inclusive
+    FinderStatistics statistics;
+    int32_t transitions;
+    int32_t start;
+    int32_t position;
+    int32_t lastTransition;
+};
+
+struct EdgeWalker {
+    int32_t direction;
+    int32_t fixed;
+    int32_t first;
+    int32_t end;
+    int32_t current;
+    float currentSigned;
+    float currentGrey;
+    int32_t next;
+    float nextSigned;
+    float nextGrey;
+    float fraction;
+    FinderStatistics statistics;  // with local minimum, maximum and threshold
+    uint8_t started;
+};
+
+enum class ProfileResult { kDone, kProfiled };
+
+ScanSegment makeSegment(int32_t direction, int32_t fixed, int32_t first, int32_t length);
+
+bool edgeAt(const GrayImage &image, int32_t direction, int32_t fixed, int32_t position);
+ProfileResult profileSegment(const GrayImage &image, ScanSegment &segment);
+bool qualifies(const ScanSegment &segment);
+
+EdgeWalker startWalker(const ScanSegment &segment);
+// Returns false when the walker has reached its end.
+bool nextEdge(EdgeWalker &walker, const GrayImage &image);
+
+}  // namespace quorvex

@@ -1,0 +1,112 @@
+// The library's five C exports.
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "decode_driver.h"
+#include "picture_loader.h"
+#include "quorvex.h"
+
+static_assert(sizeof(CropRect) == 16);
+static_assert(offsetof(CropRect, left) == 0 && offsetof(CropRect, top) == 4 &&
+              offsetof(CropRect, right) == 8 && offsetof(CropRect, bottom) == 12);
+static_assert(offsetof(DecodeResult, message) == 0);
+static_assert(offsetof(DecodeResult, length) == sizeof(void *));
+static_assert(offsetof(DecodeResult, reserved) == sizeof(void *) + 4);
+static_assert(offsetof(DecodeResult, encodation) == sizeof(void *) + 8);
+static_assert(offsetof(DecodeResult, symbolSize) == sizeof(void *) + 12);
+static_assert(offsetof(DecodeResult, correctedErrors) == sizeof(void *) + 16);
+static_assert(offsetof(DecodeResult, status) == sizeof(void *) + 20);
+static_assert(offsetof(DecodeResult, cornerX) == sizeof(void *) + 24);
+static_assert(offsetof(DecodeResult, cornerY) == sizeof(void *) + 40);
+static_assert(sizeof(DecodeResult) == sizeof(void *) + 14 * 4);
+
+namespace {
+
+constexpr const char *kHalfSizeFile = "temp980230458232345234502380823452345.bmp";
+
+// Second and last attempt: the picture halved, through a temporary BMP file.
+// Returns -1 when the file cannot be loaded as a picture at all.
+int decodeHalfSize(const char *path, uint8_t **message)
+{
+    quorvex::RgbPicture picture{};
+    if (!quorvex::loadPicture(path, picture))
+        return -1;
+    quorvex::RgbPicture half{};
+    const int halved = quorvex::halvePicture(picture, half);
+    quorvex::releasePicture(picture);
+    // A failed write must not let a stale file of that name be decoded instead.
+    const int written = halved && quorvex::writeBmp24(half, kHalfSizeFile);
+    quorvex::releasePicture(half);
+    return written ? quorvex::decodeImageFile(kHalfSizeFile, message) : 0;
+}
+
+int finishMemoryCall(int decoded, DecodeResult &result, int size, char *buffer)
+{
+    const int returned =
+        decoded ? quorvex::copyMessageOut(result.message, result.length, size, buffer) : 0;
+    std::free(result.message);
+    return returned;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage1(const char *path, int size, char *buffer)
+{
+    if (!path || size < 1 || !buffer)
+        return 0;
+    uint8_t *message = nullptr;
+    int length = quorvex::decodeImageFile(path, &message);
+    if (length <= 0) {
+        std::free(message);
+        message = nullptr;
+        length = decodeHalfSize(path, &message);
+        if (length < 0)
+            return -1;
+    }
+    std::remove(kHalfSizeFile);
+    const int returned = quorvex::copyMessageOut(message, length, size, buffer);
+    std::free(message);
+    return returned;
+}
+
+QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage2(const uint8_t *data, int length, int size,
+                                              char *buffer)
+{
+    if (size < 1 || !buffer)
+        return 0;
+    DecodeResult result{};
+    const int decoded = quorvex::decodeMemoryImage(data, length, nullptr, result);
+    return finishMemoryCall(decoded, result, size, buffer);
+}
+
+QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage3(const uint8_t *data, int length, int size,
+                                              char *buffer, const CropRect *rect)
+{
+    if (size < 1 || !buffer || !rect)
+        return 0;
+    DecodeResult result{};
+    const int decoded = quorvex::decodeMemoryImage(data, length, rect, result);
+    return finishMemoryCall(decoded, result, size, buffer);
+}
+
+QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage4(const uint8_t *data1, int length1,
+                                              const uint8_t *data2, int length2, int size,
+                                              char *buffer, const CropRect *rect)
+{
+    if (size < 1 || !buffer || !rect)
+        return 0;
+    DecodeResult result{};
+    const int decoded =
+        quorvex::decodeMemoryImagePieces(data1, length1, data2, length2, rect, result);
+    return finishMemoryCall(decoded, result, size, buffer);
+}
+
+QUORVEX_EXPORT void QUORVEX_CALL FreeResultBuffer(void *block)
+{
+    std::free(block);
+}
+
+}  // extern "C"

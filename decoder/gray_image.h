@@ -1,0 +1,43 @@
+// The 8-bit grey working image of one decode call.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvex {
+
+// Planes are plain width × height byte arrays without padding; row 0 is the
+// picture's bottom row, so y grows upwards.
+struct GrayImage {
+    int32_t searchFactor;
+    uint32_t width;
+    uint32_t height;
+    uint8_t *pixels;    // the active plane: original or filtered
+    uint8_t *original;  // owned
+    uint8_t *filtered;  // owned, made on first request
+};
+
+// Largest plane the readers accept. Keeps every y * width + x inside int32
+// and refuses pictures whose headers promise absurd sizes.
+inline constexpr uint64_t kMaxPlanePixels = uint64_t{1} << 28;
+
+inline uint8_t greyOf(uint32_t r, uint32_t g, uint32_t b)
+{
+    return static_cast<uint8_t>((9798 * r + 19235 * g + 3735 * b) >> 15);
+}
+
+void resetImage(GrayImage &image);
+void releaseImage(GrayImage &image);
+
+// Takes ownership of a malloc'ed plane as the original, active plane.
+void adoptPlane(GrayImage &image, uint8_t *plane, uint32_t width, uint32_t height);
+
+int useOriginal(GrayImage &image);
+int useFiltered(GrayImage &image);
+
+float pixelAt(const GrayImage &image, int x, int y);
+float sampleBicubic(const GrayImage &image, float x, float y);
+int magnify(GrayImage &image, float factor, int cx, int cy, int half);
+int stretchContrast(GrayImage &image, float cx, float cy, int half, float level1, float level2,
+                    float slope);
+
+}  // namespace quorvex

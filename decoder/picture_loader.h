@@ -1,0 +1,29 @@
+// The general picture loader and BMP writer behind QuorvexImage1's half-size
+// retry: any BMP, JPEG or PNG recognised by content, whatever the file name.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvex {
+
+// Top-down rows of R, G, B bytes; rgb is malloc'ed and owned.
+struct RgbPicture {
+    uint32_t width;
+    uint32_t height;
+    uint8_t *rgb;
+};
+
+void releasePicture(RgbPicture &picture);
+
+// Returns 1 when the file is a BMP, JPEG or PNG picture this loader decodes.
+int loadPicture(const char *path, RgbPicture &picture);
+
+// Nearest-neighbour resample to (width / 2, height / 2); 0 when a half is empty
+// or memory runs out.
+int halvePicture(const RgbPicture &input, RgbPicture &output);
+
+// Uncompressed 24-bit BMP, bottom-up rows, 40-byte information header,
+// replacing any file of that name. Returns 1 when written completely.
+int writeBmp24(const RgbPicture &picture, const char *path);
+
+}  // namespace quorvex

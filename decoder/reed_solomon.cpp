@@ -1,0 +1,10 @@
+#include "reed_solomon.h"
+
+namespace quorvex {
+
+int correctCodewords(SymbolCandidate &)
+{
+    return 0;  // arrives with the reading stages
+}
+
+}  // namespace quorvex

@@ -1,0 +1,73 @@
+// One possible symbol, from its finder legs to its decoded message.
+#pragma once
+
+#include <cstdint>
+
+#include "finder_statistics.h"
+#include "geometry.h"
+
+namespace quorvex {
+
+// A fitted module row or column of a large symbol.
+struct GridLine {
+    Point point;
+    Point direction;
+};
+
+struct SymbolCandidate {
+    Point origin;         // the finder corner
+    Point secondAxisEnd;  // maps to (0, 100)
+    Point firstAxisEnd;   // maps to (100, 0)
+    float secondAxisLength;
+    float firstAxisLength;
+    FinderStatistics finder;
+
+    // Frame parameters; F and G are rebuilt from them after every change.
+    float tx, ty;
+    float shearXByY, shearYByX;
+    float scaleX, scaleY;
+    float rightEdgeAt0, rightEdgeAt100;  // x of the right edge at y = 0 and y = 100
+    float topEdgeAt0, topEdgeAt100;      // y of the top edge at x = 0 and x = 100
+    float rotationA, rotationC;
+    uint8_t rotated;
+    Matrix3 imageToSymbol;  // F
+    Matrix3 symbolToImage;  // G
+
+    Point topRunStart, topRunEnd;
+    Point rightRunStart, rightRunEnd;
+    float longestTopRun;
+
+    int32_t timingModuleCount;  // 0 when the timing walk gave none
+
+    int32_t sizeIndex;
+    int32_t regionCount;
+    int32_t mappingRows;
+    int32_t mappingColumns;
+    int32_t moduleMatrixBytes;
+    int32_t totalCodewords;
+    int32_t messageCapacity;
+    int32_t messageLength;
+    uint8_t *moduleMatrix;  // owned
+    uint8_t *codewords;     // owned
+    uint8_t *message;       // owned
+    uint16_t *erasures;     // owned
+    int32_t erasureCount;
+    GridLine *rowLines;     // owned
+    GridLine *columnLines;  // owned
+    int32_t gridLineCount;
+
+    int32_t status;  // 2: rejected for want of structure, or a duplicate
+    int32_t correctedCount;
+};
+
+// Zero-fills the record, copies the finder statistics, sets the frame defaults
+// and builds F and G.
+void createCandidate(SymbolCandidate &candidate, const FinderStatistics &finder);
+// Frees every owned buffer that is set and clears its pointer.
+void releaseCandidate(SymbolCandidate &candidate);
+// Releases and zero-fills.
+void resetCandidate(SymbolCandidate &candidate);
+void rebuildMatrices(SymbolCandidate &candidate);
+Point mapPoint(const Matrix3 &matrix, Point p);
+
+}  // namespace quorvex
