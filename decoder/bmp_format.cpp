@@ -192,8 +192,8 @@ bool readBmpFileParts(std::FILE *file, BmpPalette palette, BmpFileParts &parts)
     if (ok) {
         // One spare byte so that an empty array (bit count 0) still gets a block.
         parts.pixels = static_cast<uint8_t *>(std::malloc(parts.layout.pixelBytes + 1));
-        ok = parts.pixels && std::fread(parts.pixels, 1, parts.layout.pixelBytes, file) ==
-                                 parts.layout.pixelBytes;
+        ok = parts.pixels &&
+             std::fread(parts.pixels, 1, parts.layout.pixelBytes, file) == parts.layout.pixelBytes;
     }
     if (!ok)
         releaseBmpFileParts(parts);

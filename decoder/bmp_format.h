@@ -19,7 +19,7 @@ enum class BmpPalette { AfterFortyBytes, AfterDeclaredHeader };
 
 struct BmpLayout {
     int32_t width;
-    int32_t height;          // negative: rows stored top-down
+    int32_t height;  // negative: rows stored top-down
     uint16_t bitCount;
     uint32_t compression;
     uint32_t rows;           // |height|

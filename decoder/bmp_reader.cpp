@@ -94,10 +94,12 @@ int readBmpMemoryCropped(GrayImage &image, const uint8_t *block, int64_t length,
 
     // Crop row 0 is the crop's bottom row; for 1- and 4-bit pictures the copy
     // starts at the first whole byte at or after column `left`.
-    const uint64_t firstByte = (uint64_t{static_cast<uint32_t>(rect.left)} * layout.bitCount + 7) / 8;
+    const uint64_t firstByte =
+        (uint64_t{static_cast<uint32_t>(rect.left)} * layout.bitCount + 7) / 8;
     const uint32_t firstStoredRow = layout.rows - 1 - static_cast<uint32_t>(rect.bottom);
     for (int64_t i = 0; i < cropHeight; ++i) {
-        const uint64_t from = (firstStoredRow + static_cast<uint64_t>(i)) * layout.stride + firstByte;
+        const uint64_t from =
+            (firstStoredRow + static_cast<uint64_t>(i)) * layout.stride + firstByte;
         uint8_t *to = cropped + static_cast<uint64_t>(i) * cropStride;
         // The last rows of the crop may reach past the array's end.
         const uint64_t available = from < layout.pixelBytes ? layout.pixelBytes - from : 0;

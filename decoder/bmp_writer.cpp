@@ -33,8 +33,7 @@ int writeBmp24(const RgbPicture &picture, const char *path)
     const uint64_t pixelBytes = stride * picture.height;
     constexpr uint64_t offset = kBmpFileHeaderBytes + kBmpInfoHeaderBytes;
     if (!path || !picture.rgb || picture.width == 0 || picture.height == 0 ||
-        picture.width > INT32_MAX || picture.height > INT32_MAX ||
-        offset + pixelBytes > UINT32_MAX)
+        picture.width > INT32_MAX || picture.height > INT32_MAX || offset + pixelBytes > UINT32_MAX)
         return 0;
 
     uint8_t header[offset] = {};
@@ -46,7 +45,7 @@ int writeBmp24(const RgbPicture &picture, const char *path)
     put32(info, kBmpInfoHeaderBytes);
     put32(info + 4, picture.width);
     put32(info + 8, picture.height);  // positive: bottom-up rows
-    put16(info + 12, 1);               // planes
+    put16(info + 12, 1);              // planes
     put16(info + 14, 24);
     put32(info + 20, static_cast<uint32_t>(pixelBytes));
     put32(info + 24, kPixelsPerMetre);

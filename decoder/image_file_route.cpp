@@ -13,7 +13,9 @@ int readImageFileByExtension(GrayImage &image, const char *path)
     if (length < 5)
         return 0;
     const char *ending = path + length - 4;
-    const auto is = [ending](const char *candidate) { return std::memcmp(ending, candidate, 4) == 0; };
+    const auto is = [ending](const char *candidate) {
+        return std::memcmp(ending, candidate, 4) == 0;
+    };
     if (is(".png") || is(".PNG"))
         return readPngFile(image, path);
     if (is(".bmp") || is(".BMP"))

@@ -1,6 +1,7 @@
 #include <cstdio>  // jpeglib.h needs FILE first
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -36,8 +37,21 @@ struct JpegJob {
     std::longjmp(reinterpret_cast<JpegErrors *>(common->err)->jump, 1);
 }
 
-// Warnings and trace messages go nowhere: the library never prints.
+// Nothing is printed, ever.
 void jpegQuiet(j_common_ptr) {}
+
+// When the compressed data ends early, at the end of the file or at a marker
+// inside a scan, libjpeg pads the rest with grey and only warns. That is
+// truncated pixel data; accepting it would also let a few hostile bytes
+// declare a huge picture and have it "decoded". The entropy decoder reads
+// ahead, so even a file that lacks only its end marker is refused. Other
+// warnings (corrupt entropy data) leave a usable picture.
+void jpegWarningFilter(j_common_ptr common, int level)
+{
+    if (level < 0 &&
+        (common->err->msg_code == JWRN_JPEG_EOF || common->err->msg_code == JWRN_HIT_MARKER))
+        jpegFail(common);
+}
 
 void jpegLimitScans(j_common_ptr common)
 {
@@ -94,6 +108,7 @@ int decodeJpegRows(std::FILE *file, JpegColour colour, RgbRowSink &sink)
     job.decompressor.err = jpeg_std_error(&job.errors.manager);
     job.errors.manager.error_exit = jpegFail;
     job.errors.manager.output_message = jpegQuiet;
+    job.errors.manager.emit_message = jpegWarningFilter;
     job.progress.progress_monitor = jpegLimitScans;
 
     const bool decoded = decodeRows(job, file, colour, sink);

@@ -16,10 +16,11 @@ struct RgbPicture {
 void releasePicture(RgbPicture &picture);
 
 // Returns 1 when the file is a BMP, JPEG or PNG picture this loader decodes.
+// `picture` is pure output: it is overwritten, and left empty on failure.
 int loadPicture(const char *path, RgbPicture &picture);
 
 // Nearest-neighbour resample to (width / 2, height / 2); 0 when a half is empty
-// or memory runs out.
+// or memory runs out. `output` is overwritten, and left empty on failure.
 int halvePicture(const RgbPicture &input, RgbPicture &output);
 
 // Uncompressed 24-bit BMP, bottom-up rows, 40-byte information header,

@@ -31,8 +31,7 @@ public:
 
     bool begin(uint32_t width, uint32_t height) override
     {
-        if (plane_ || width == 0 || height == 0 ||
-            uint64_t{width} * height > kMaxPlanePixels)
+        if (plane_ || width == 0 || height == 0 || uint64_t{width} * height > kMaxPlanePixels)
             return false;
         plane_ = static_cast<uint8_t *>(std::malloc(size_t{width} * height));
         if (!plane_)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -222,13 +223,25 @@ inline Picture patternedPicture(uint32_t width, uint32_t height)
     return p;
 }
 
+// Gentle gradients: JPEG's chroma subsampling keeps them within a few levels.
+inline Picture smoothPicture(uint32_t width, uint32_t height)
+{
+    Picture p{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            p.pixels.push_back({static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 15), 128});
+    return p;
+}
+
 // Scratch directory named after the running test, removed afterwards.
 class ScratchDir {
 public:
     ScratchDir()
     {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("quorvex_") + info->test_suite_name() + "_" + info->name();
+        // The process id keeps concurrent runs from two build trees apart.
+        std::string name = std::string("quorvex_") + info->test_suite_name() + "_" + info->name() + "_" +
+                           std::to_string(::getpid());
         for (char &c : name)
             if (c == '/')
                 c = '_';
@@ -393,6 +406,54 @@ inline void writeJpeg(const std::string &path, const Picture &picture, bool grey
                 row[3 * x + 1] = p.g;
                 row[3 * x + 2] = p.b;
             }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
+}
+
+// Progressive colour JPEG. With `manyScans` every AC coefficient of every
+// component gets its own scan, refined twice: 568 scans in all, against
+// libjpeg's simple progression of 10.
+inline void writeProgressiveJpeg(const std::string &path, const Picture &picture, bool manyScans)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = picture.width;
+    c.image_height = picture.height;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    std::vector<jpeg_scan_info> scans;
+    if (manyScans) {
+        scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+        for (int component = 0; component < 3; ++component)
+            for (int k = 1; k < 64; ++k) {
+                scans.push_back({1, {component, 0, 0, 0}, k, k, 0, 2});
+                scans.push_back({1, {component, 0, 0, 0}, k, k, 2, 1});
+                scans.push_back({1, {component, 0, 0, 0}, k, k, 1, 0});
+            }
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+    } else {
+        jpeg_simple_progression(&c);
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t{picture.width} * 3);
+    while (c.next_scanline < c.image_height) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const Rgb p = picture.at(x, c.next_scanline);
+            row[3 * x] = p.r;
+            row[3 * x + 1] = p.g;
+            row[3 * x + 2] = p.b;
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
