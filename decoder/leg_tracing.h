@@ -8,9 +8,11 @@
 
 namespace quorvex {
 
+// Follows one border pixel by pixel. The image point is (across, along) while
+// moving vertically and (along, across) while moving horizontally.
 struct LegTracer {
-    int16_t sign;
-    uint8_t turns;
+    int16_t sign;   // +1 when the contrast-signed grey grows with across
+    uint8_t turns;  // corners passed
     int32_t along;
     float across;
     float minimum;
@@ -24,6 +26,14 @@ struct LegTracer {
 };
 
 LegTracer makeTracer(const EdgeWalker &walker, int32_t direction);
+
+// One pixel along the border, turning a corner when the border leaves the
+// four-pixel search window. False when the tracer would leave the image.
+bool stepTracer(LegTracer &tracer, const GrayImage &image);
+
+Point tracerPoint(const LegTracer &tracer);
+
+// Fills the tracer's primary and secondary lines (either may stay invalid).
 void traceLeg(LegTracer &tracer, const GrayImage &image);
 
 }  // namespace quorvex

@@ -67,7 +67,17 @@ void createCandidate(SymbolCandidate &candidate, const FinderStatistics &finder)
 void releaseCandidate(SymbolCandidate &candidate);
 // Releases and zero-fills.
 void resetCandidate(SymbolCandidate &candidate);
+// Recomputes F and G from the frame parameters.
 void rebuildMatrices(SymbolCandidate &candidate);
 Point mapPoint(const Matrix3 &matrix, Point p);
+
+// Row-vector convention: multiply(a, b) applies a first.
+Matrix3 multiply(const Matrix3 &a, const Matrix3 &b);
+// Adjugate over determinant; the identity for a (near) singular matrix.
+Matrix3 inverse(const Matrix3 &a);
+// Keystones that move the far edge y = p (at x = 0) … q (at x = 100) onto y = 100,
+// and x = p (at y = 0) … q (at y = 100) onto x = 100.
+Matrix3 keystoneY(float p, float q);
+Matrix3 keystoneX(float p, float q);
 
 }  // namespace quorvex
