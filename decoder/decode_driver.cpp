@@ -111,6 +111,40 @@ bool finishValidation(DecodeContext &context, SymbolCandidate &candidate)
     return stopRequested(context);
 }
 
+// The edges of one profiled segment and the legs traced from the current one.
+struct EdgeLegs {
+    int32_t direction;
+    EdgeWalker walker;
+    LegTracer legA;  // traced towards next(direction)
+    LegTracer legB;  // traced towards prev(direction)
+};
+
+bool startEdges(const GrayImage &image, int32_t direction, int32_t fixed, int32_t start,
+                int32_t length, EdgeLegs &edges)
+{
+    ScanSegment segment = makeSegment(direction, fixed, start, length);
+    if (profileSegment(image, segment) == ProfileResult::kDone || !qualifies(segment))
+        return false;
+    edges.direction = direction;
+    edges.walker = startWalker(segment);
+    return true;
+}
+
+// Advances to the next edge whose two legs frame a candidate.
+bool nextFramedEdge(const GrayImage &image, EdgeLegs &edges, SymbolCandidate &candidate)
+{
+    while (nextEdge(edges.walker, image)) {
+        edges.legA = makeTracer(edges.walker, nextDirection(edges.direction));
+        edges.legB = makeTracer(edges.walker, prevDirection(edges.direction));
+        traceLeg(edges.legA, image);
+        traceLeg(edges.legB, image);
+        createCandidate(candidate, edges.walker.statistics);
+        if (buildFrameFromLegs(candidate, edges.legA, edges.legB))
+            return true;
+    }
+    return false;
+}
+
 bool sameLeg(const SymbolCandidate &a, const SymbolCandidate &b, float limit)
 {
     return near(a.origin, b.origin, limit) && near(a.secondAxisEnd, b.secondAxisEnd, limit);
@@ -249,19 +283,11 @@ int scanSegment(DecodeContext &context, int32_t direction, int32_t fixed, int32_
     const int32_t before = context.candidateCount;
     if (stopRequested(context) && context.decodedCount > 0)
         return 0;
-    ScanSegment segment = makeSegment(direction, fixed, start, length);
-    if (profileSegment(context.image, segment) == ProfileResult::kDone || !qualifies(segment))
+    EdgeLegs edges;
+    if (!startEdges(context.image, direction, fixed, start, length, edges))
         return 0;
-    EdgeWalker walker = startWalker(segment);
-    while (nextEdge(walker, context.image)) {
-        LegTracer a = makeTracer(walker, nextDirection(direction));
-        LegTracer b = makeTracer(walker, prevDirection(direction));
-        traceLeg(a, context.image);
-        traceLeg(b, context.image);
-        SymbolCandidate candidate;
-        createCandidate(candidate, walker.statistics);
-        if (!buildFrameFromLegs(candidate, a, b))
-            continue;
+    SymbolCandidate candidate;
+    while (nextFramedEdge(context.image, edges, candidate)) {
         if (context.candidateCount >= kCandidateCapacity)
             break;
         if (context.processedCount > 0 &&
@@ -372,20 +398,11 @@ int rescanLine(DecodeContext &context, int32_t direction, int32_t position)
                                                                     : context.image.width);
     if (position < 0 || position >= across)
         return context.candidateCount;
-    ScanSegment segment = makeSegment(direction, position, 0, length);
-    if (profileSegment(context.image, segment) == ProfileResult::kDone || !qualifies(segment))
+    EdgeLegs edges;
+    if (!startEdges(context.image, direction, position, 0, length, edges))
         return context.candidateCount;
-
-    EdgeWalker walker = startWalker(segment);
-    while (nextEdge(walker, context.image)) {
-        LegTracer a = makeTracer(walker, nextDirection(direction));
-        LegTracer b = makeTracer(walker, prevDirection(direction));
-        traceLeg(a, context.image);
-        traceLeg(b, context.image);
-        SymbolCandidate candidate;
-        createCandidate(candidate, walker.statistics);
-        if (!buildFrameFromLegs(candidate, a, b))
-            continue;
+    SymbolCandidate candidate;
+    while (nextFramedEdge(context.image, edges, candidate)) {
         if (!walkTiming(candidate, context) &&
             !(searchFarEdges(context, candidate) &&
               estimateModuleCount(candidate, EstimateAxis::kVertical) <= kEstimateLimit)) {
@@ -395,12 +412,12 @@ int rescanLine(DecodeContext &context, int32_t direction, int32_t position)
         if (selectSize(candidate, context) != 1) {
             // Second try with the grey band of the last top-edge walk.
             releaseCandidate(candidate);
-            createCandidate(candidate, walker.statistics);
+            createCandidate(candidate, edges.walker.statistics);
             const TopEdgeContrast band = lastTopEdgeContrast();
             candidate.finder.minimum = band.minimum;
             candidate.finder.maximum = band.maximum;
             candidate.finder.threshold = band.mid;
-            if (!buildFrameFromLegs(candidate, a, b))
+            if (!buildFrameFromLegs(candidate, edges.legA, edges.legB))
                 continue;
             if (!walkTiming(candidate, context) && !searchFarEdges(context, candidate)) {
                 releaseCandidate(candidate);

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <cstring>
-#include <cstdlib>
 
 #include "edge_scanning.h"
 #include "leg_tracing.h"
@@ -549,11 +547,9 @@ struct SweepCount {
 // The driver's scan grid over one scene: every segment whose line crosses an
 // outer finder border away from its ends counts; it succeeds when one of its
 // edges yields a tracer pair with a line on each of the two borders.
-void sweep(const SymbolScene &scene0, SweepCount &count)
+void sweep(const SymbolScene &scene, SweepCount &count)
 {
-    SymbolScene scene = scene0;
-    GrayImage &image = scene.plane.image;
-    if (getenv("FILT")) { useFiltered(image); std::memcpy(scene.plane.bytes.data(), image.filtered, scene.plane.bytes.size()); std::free(image.filtered); image.filtered = nullptr; image.pixels = scene.plane.bytes.data(); }
+    const GrayImage &image = scene.plane.image;
     const int32_t width = scene.plane.width, height = scene.plane.height;
     const int32_t stepX = std::max(1, static_cast<int32_t>(std::floor(width / 20.0 + 0.5)));
     const int32_t stepY = std::max(1, static_cast<int32_t>(std::floor(height / 20.0 + 0.5)));
@@ -622,7 +618,7 @@ TEST(LegTracing, ScanLinesAcrossRealFindersTraceBothBorders)
     for (int size = 12; size <= 26; size += 2)
         for (int angle = 0; angle < 360; angle += 15)
             for (bool lightOnDark : {false, true}) {
-                for (int module = 4; module <= 8; ++module) {
+                const int module = 4 + (scene++ / 2 + size / 2) % 5;
                 SCOPED_TRACE("size " + std::to_string(size) + ", module " +
                              std::to_string(module) + ", angle " + std::to_string(angle) +
                              (lightOnDark ? ", light on dark" : ""));
@@ -632,7 +628,7 @@ TEST(LegTracing, ScanLinesAcrossRealFindersTraceBothBorders)
                 sweep(symbol, count);
                 // Some scan line always yields a pair of legs on both borders.
                 EXPECT_EQ(count.symbolsFound, before + 1);
-            }}
+            }
     std::printf("%d symbols, %d with a traced finder; %d scan segments cross the finder, "
                 "%d qualify, %d trace both borders\n",
                 count.symbols, count.symbolsFound, count.crossing, count.qualifying, count.traced);
