@@ -19,15 +19,18 @@ namespace {
 
 struct Degradation {
     const char *name;
-    double blur;
-    double noise;
+    double blur;   // Gaussian sigma, pixels
+    double noise;  // Gaussian sigma, grey levels
+    uint8_t ink;
+    uint8_t ground;
 };
 
 const Degradation kDegradations[] = {
-    {"clean", 0.0, 0.0},
-    {"blur 1px", 1.0, 0.0},
-    {"noise 12", 0.0, 12.0},
-    {"blur 1px + noise 12", 1.0, 12.0},
+    {"1 clean", 0.0, 0.0, 30, 225},
+    {"2 blur 1px, noise 12", 1.0, 12.0, 30, 225},
+    {"3 blur 1.5px, noise 25", 1.5, 25.0, 30, 225},
+    {"4 low contrast 90/150, noise 8", 0.5, 8.0, 90, 150},
+    {"5 blur 2px, low contrast 80/170, noise 15", 2.0, 15.0, 80, 170},
 };
 
 struct Tally {
@@ -113,6 +116,8 @@ int main(int argc, char **argv)
                         options.lightOnDark = reversed;
                         options.blurSigma = d.blur;
                         options.noiseSigma = d.noise;
+                        options.ink = d.ink;
+                        options.ground = d.ground;
                         options.seed = static_cast<uint32_t>(size * 1000 + angle + px);
                         const std::vector<uint8_t> bmp = bmp24Of(renderSymbol(matrix, options));
                         const int n = QuorvexImage2(bmp.data(), static_cast<int>(bmp.size()),

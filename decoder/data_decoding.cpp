@@ -148,9 +148,15 @@ void decodeDataCodewords(SymbolCandidate &candidate)
                 shift = 0;
             } else if (codeword == kUpperShift) {
                 mode = Mode::UpperShift;
+            } else if (codeword == kLatchX12) {
+                // Encoders latch here mid-message too; skipping the latch would
+                // read the X12 triples as ASCII and return a wrong message.
+                mode = Mode::X12;
+            } else if (codeword == kLatchEdifact) {
+                mode = Mode::Edifact;
             }
-            // Function 1, Structured Append, Reader Programming, the macros, ECI and
-            // the X12 and EDIFACT latches produce nothing here.
+            // Function 1, Structured Append, Reader Programming, the macros and ECI
+            // produce nothing here.
             break;
         }
         case Mode::UpperShift: {

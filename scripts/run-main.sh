@@ -3,6 +3,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_TESTS=OFF
-cmake --build build
-exec build/bin/quorvex samples/*
+cmake -S . -B build-main -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_TESTS=OFF
+cmake --build build-main
+exec build-main/bin/quorvex samples/*

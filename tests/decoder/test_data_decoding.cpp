@@ -126,9 +126,12 @@ TEST(DataDecoding, CodewordSequences)
         /* 7 */ {10, {235, 235, 66}, "\xC1"},
         /* 8 */ {12, {235, 66, 66}, "\xC1" "A"},
         /* 9 */ {12, {66, 235, 66, 235, 67}, "A\xC1\xC2"},
-        // Codewords without output in ASCII: ECI, Function 1, the macros, the
-        // X12 and EDIFACT latches, Structured Append, Reader Programming, unused values.
-        /* 10 */ {16, {66, 241, 232, 236, 237, 238, 240, 233, 234, 242, 255, 67}, "AB"},
+        // Codewords without output in ASCII: ECI, Function 1, the macros,
+        // Structured Append, Reader Programming, unused values.
+        /* 10 */ {16, {66, 241, 232, 236, 237, 243, 250, 233, 234, 242, 255, 67}, "AB"},
+        // X12 and EDIFACT latches after the first codeword switch modes as encoders expect.
+        /* 10a */ {12, Codewords{66, 238} + triple(14, 15, 16) + Codewords{254}, "AABC"},
+        /* 10b */ {12, {66, 240, 0x41, 0xC8, 0x00}, "A41C800"},
         // C40: all three values of the pair that ends the data are decoded.
         /* 11 */ {10, Codewords{230} + triple(14, 15, 5), "AB1"},
         /* 12 */ {12, Codewords{230} + triple(14, 15, 5) + Codewords{254, 66}, "AB1A"},

@@ -6,6 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+
+#include <jpeglib.h>
+
+#include "codeword_placement.h"
+#include "codeword_streams.h"
+#include "decode_driver.h"
 #include "quorvex.h"
 #include "symbol_renderer.h"
 #include "test_files.h"
@@ -74,4 +84,294 @@ TEST(SymbolReading, CleanSmallSymbolsAtEveryRotation)
                 }
     }
     EXPECT_EQ(read, total) << "not read:" << failures;
+}
+
+namespace {
+
+struct ScopedResult {
+    DecodeResult result{};
+    ~ScopedResult() { std::free(result.message); }
+};
+
+// A picture twice the symbol's size with the symbol in its lower right quarter
+// and a distracting pattern elsewhere.
+GreyPicture embedded(const GreyPicture &symbol, int &left, int &top)
+{
+    GreyPicture big;
+    big.width = symbol.width * 2;
+    big.height = symbol.height * 2;
+    big.pixels.assign(static_cast<size_t>(big.width) * big.height, 200);
+    for (int y = 0; y < symbol.height; ++y)
+        for (int x = 0; x < symbol.width; ++x)
+            big.pixels[static_cast<size_t>(y) * big.width + x] = ((x / 5) % 3 == 0) ? 40 : 200;
+    left = symbol.width;
+    top = symbol.height;
+    for (int y = 0; y < symbol.height; ++y)
+        for (int x = 0; x < symbol.width; ++x)
+            big.pixels[static_cast<size_t>(y + top) * big.width + x + left] = symbol.at(x, y);
+    return big;
+}
+
+std::string bufferText(const std::vector<char> &buffer, int returned)
+{
+    return returned > 0 ? std::string(buffer.data(), static_cast<size_t>(returned)) : std::string();
+}
+
+}  // namespace
+
+// The same symbols through every entry point and every file format.
+TEST(SymbolReading, EveryEntryPointAndFileFormat)
+{
+    ScratchDirectory scratch;
+    for (int size : kSmallSizes)
+        for (int angle : {0, 35, 250})
+            for (bool reversed : {false, true}) {
+                const std::string text = textFor(size, angle);
+                RenderOptions options;
+                options.moduleSize = 5;
+                options.angleDegrees = angle;
+                options.lightOnDark = reversed;
+                const GreyPicture picture = renderSymbol(encodeDataMatrix(text, size), options);
+                const std::string where = std::to_string(size) + " at " + std::to_string(angle) +
+                                          (reversed ? "° reversed" : "°");
+                std::vector<char> buffer(512);
+                auto expectRead = [&](const char *route, int returned) {
+                    EXPECT_EQ(returned, static_cast<int>(text.size())) << route << " " << where;
+                    EXPECT_EQ(bufferText(buffer, returned), text) << route << " " << where;
+                    EXPECT_EQ(buffer[text.size()], '\0') << route << " " << where;
+                };
+                ASSERT_TRUE(writeBmp24File("symbol.bmp", picture));
+                ASSERT_TRUE(writePngFile("symbol.PNG", picture));
+                ASSERT_TRUE(writeJpegFile("symbol.jpg", picture));
+                for (const char *path : {"symbol.bmp", "symbol.PNG", "symbol.jpg"})
+                    expectRead(path, QuorvexImage1(path, 512, buffer.data()));
+
+                const std::vector<uint8_t> bmp = bmp24Of(picture);
+                const int length = static_cast<int>(bmp.size());
+                expectRead("QuorvexImage2", QuorvexImage2(bmp.data(), length, 512, buffer.data()));
+                const CropRect whole{0, 0, picture.width - 1, picture.height - 1};
+                expectRead("QuorvexImage4", QuorvexImage4(bmp.data(), 54, bmp.data() + 54, length - 54, 512,
+                                                          buffer.data(), &whole));
+
+                int left = 0, top = 0;
+                const std::vector<uint8_t> big = bmp24Of(embedded(picture, left, top));
+                const CropRect crop{left, top, left + picture.width - 1, top + picture.height - 1};
+                expectRead("QuorvexImage3", QuorvexImage3(big.data(), static_cast<int>(big.size()), 512,
+                                                          buffer.data(), &crop));
+            }
+}
+
+namespace {
+
+// The codeword stream the library's placement reads from a module matrix.
+std::vector<uint8_t> streamOf(const ModuleMatrix &symbol)
+{
+    codeword_streams::TestCandidate candidate(quorvex::findSymbolSize(symbol.size));
+    candidate.setMatrix(codeword_streams::mappingMatrixOf(symbol));
+    quorvex::placeCodewords(candidate.c);
+    return candidate.stream();
+}
+
+int differingCodewords(const ModuleMatrix &a, const ModuleMatrix &b)
+{
+    const std::vector<uint8_t> x = streamOf(a), y = streamOf(b);
+    int n = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        n += x[i] != y[i];
+    return n;
+}
+
+// Where the symbol's corners land in working-image coordinates (pixel
+// centres at integers, y up) for a picture rendered by renderSymbol.
+struct Corner {
+    double x, y;
+};
+Corner expectedCorner(const ModuleMatrix &matrix, const RenderOptions &options, int extent, double u, double v)
+{
+    const double half = matrix.size * options.moduleSize / 2.0;
+    const double a = options.angleDegrees * M_PI / 180.0;
+    const double du = u - half, dv = v - half;
+    const double screenX = extent / 2.0 + std::cos(a) * du + std::sin(a) * dv;
+    const double screenY = extent / 2.0 - std::sin(a) * du + std::cos(a) * dv;
+    return {screenX - 0.5, extent - 0.5 - screenY};
+}
+
+}  // namespace
+
+TEST(SymbolReading, ResultRecordFields)
+{
+    static const struct {
+        const char *text;
+    } data[] = {
+        {"4015550123"},                       // digit pairs: ASCII
+        {"ABCDEFGHIJKLMNOPQRSTUVWX"},         // C40
+        {"abcdefghijklmnopqrstuvwx"},         // Text
+        {"\xC1"},                             // Upper Shift
+        {"\xE9\xE8\xE7\xE6\xE5\xE4\xE3\xE2"}, // Base 256
+        {"ABC>DEF*GHI>JKL*MNO>PQR*STU>VWX*YZ0>123"},  // X12 from the start
+        {"*>*>*>*>*>*>*>*>*>*>"},             // ASCII, then an X12 latch
+    };
+    std::set<int> encodations;
+    for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
+        const std::string text = data[row].text;
+        const ModuleMatrix matrix = encodeDataMatrix(text);
+        ASSERT_GT(matrix.size, 0) << "row " << row;
+        const int first = streamOf(matrix)[0];
+        const int expectedEncodation = (first == 230 || first == 231 || first == 235 || first == 238 ||
+                                        first == 239 || first == 240) ? first : 224;
+        encodations.insert(expectedEncodation);
+        for (double angle : {0.0, 90.0, 200.0}) {
+            RenderOptions options;
+            options.moduleSize = 6;
+            options.angleDegrees = angle;
+            const GreyPicture picture = renderSymbol(matrix, options);
+            const std::vector<uint8_t> bmp = bmp24Of(picture);
+            ScopedResult scoped;
+            DecodeResult &r = scoped.result;
+            ASSERT_EQ(quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, r), 1)
+                << "row " << row << " angle " << angle;
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(r.message), static_cast<size_t>(r.length)), text)
+                << "row " << row;
+            EXPECT_EQ(r.status, 0) << "row " << row;
+            EXPECT_EQ(r.reserved, 0) << "row " << row;
+            EXPECT_EQ(r.symbolSize, matrix.size) << "row " << row;
+            EXPECT_EQ(r.correctedErrors, 0) << "row " << row;
+            EXPECT_EQ(r.encodation, expectedEncodation) << "row " << row;
+            // Finder corner, then the images of (0, 100), (100, 0) and (100, 100).
+            const double side = matrix.size * options.moduleSize;
+            const Corner corners[4] = {expectedCorner(matrix, options, picture.width, 0, side),
+                                       expectedCorner(matrix, options, picture.width, 0, 0),
+                                       expectedCorner(matrix, options, picture.width, side, side),
+                                       expectedCorner(matrix, options, picture.width, side, 0)};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(r.cornerX[k], corners[k].x, 2.0) << "row " << row << " angle " << angle << " corner " << k;
+                EXPECT_NEAR(r.cornerY[k], corners[k].y, 2.0) << "row " << row << " angle " << angle << " corner " << k;
+            }
+        }
+    }
+    EXPECT_EQ(encodations, (std::set<int>{224, 230, 231, 235, 238, 239}));
+}
+
+// Damaged modules up to the correction capacity decode with the exact
+// corrected count; beyond it nothing wrong is ever returned.
+TEST(SymbolReading, DamagedModulesUpToTheCorrectionCapacity)
+{
+    std::mt19937 random(7);
+    for (int size : {12, 14, 18, 24}) {
+        const int index = quorvex::findSymbolSize(size);
+        const int capacity = quorvex::kSymbolSizes[index].checkCodewords / 2;
+        const std::string text = textFor(size, 1);
+        const ModuleMatrix clean = encodeDataMatrix(text, size);
+        const int region = quorvex::kSymbolSizes[index].regionSize;
+        const int side = codeword_streams::mappingSide(index);
+        for (int wrong = 1; wrong <= capacity + 3; ++wrong) {
+            // One flipped module at a time until exactly `wrong` codewords differ.
+            ModuleMatrix damaged = clean;
+            while (differingCodewords(clean, damaged) < wrong) {
+                const int r = static_cast<int>(random() % side), c = static_cast<int>(random() % side);
+                ModuleMatrix trial = damaged;
+                uint8_t &module = trial.dark[static_cast<size_t>(1 + r + 2 * (r / region)) * size + 1 + c + 2 * (c / region)];
+                module ^= 1;
+                if (differingCodewords(clean, trial) == differingCodewords(clean, damaged) + 1)
+                    damaged = trial;
+            }
+            RenderOptions options;
+            options.moduleSize = 6;
+            options.angleDegrees = 20.0 * wrong;
+            const std::vector<uint8_t> bmp = bmp24Of(renderSymbol(damaged, options));
+            ScopedResult scoped;
+            const int decoded = quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr,
+                                                           scoped.result);
+            const std::string where = std::to_string(size) + "x" + std::to_string(size) + " with " +
+                                      std::to_string(wrong) + " wrong codewords";
+            if (wrong <= capacity) {
+                ASSERT_EQ(decoded, 1) << where;
+                EXPECT_EQ(scoped.result.correctedErrors, wrong) << where;
+            }
+            if (decoded)
+                EXPECT_EQ(std::string(reinterpret_cast<char *>(scoped.result.message),
+                                      static_cast<size_t>(scoped.result.length)),
+                          text)
+                    << where;
+            else
+                EXPECT_EQ(scoped.result.status, 2) << where;
+        }
+    }
+}
+
+TEST(SymbolReading, BufferContractWithRealSymbols)
+{
+    ScratchDirectory scratch;
+    const std::string text = "4015550123";
+    RenderOptions options;
+    options.angleDegrees = 10;
+    const GreyPicture picture = renderSymbol(encodeDataMatrix(text), options);
+    ASSERT_TRUE(writeBmp24File("tube.bmp", picture));
+    const std::vector<uint8_t> bmp = bmp24Of(picture);
+    static const struct {
+        int size, returned;
+        const char *kept;
+    } data[] = {
+        {64, 10, "4015550123"}, {11, 10, "4015550123"}, {10, 10, "401555012"}, {2, 2, "4"}, {1, 1, ""},
+    };
+    for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
+        for (int route = 0; route < 2; ++route) {
+            std::vector<char> buffer(80, '#');
+            const int returned = route == 0 ? QuorvexImage1("tube.bmp", data[row].size, buffer.data())
+                                            : QuorvexImage2(bmp.data(), static_cast<int>(bmp.size()),
+                                                            data[row].size, buffer.data());
+            EXPECT_EQ(returned, data[row].returned) << "row " << row << " route " << route;
+            EXPECT_STREQ(buffer.data(), data[row].kept) << "row " << row << " route " << route;
+            EXPECT_EQ(buffer[static_cast<size_t>(data[row].size)], '#') << "row " << row << " route " << route;
+        }
+    }
+}
+
+namespace {
+
+bool writeGreyscaleJpeg(const std::string &path, const GreyPicture &picture)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.pixels.data() + static_cast<size_t>(cinfo.next_scanline) * picture.width);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+// Files the first attempt cannot read are decoded from their half-size copy.
+TEST(SymbolReading, HalfSizeRetryReadsWhatTheFirstAttemptCannot)
+{
+    ScratchDirectory scratch;
+    const std::string text = "4015550789";
+    RenderOptions options;
+    options.moduleSize = 8;
+    options.angleDegrees = 30;
+    const GreyPicture picture = renderSymbol(encodeDataMatrix(text, 14), options);
+    writeFile("tube.dat", bmp24Of(picture));          // not a recognised ending
+    ASSERT_TRUE(writeGreyscaleJpeg("tube.jpg", picture));  // greyscale: refused by the file route
+    for (const char *path : {"tube.dat", "tube.jpg"}) {
+        std::vector<char> buffer(64, '#');
+        EXPECT_EQ(QuorvexImage1(path, 64, buffer.data()), static_cast<int>(text.size())) << path;
+        EXPECT_EQ(bufferText(buffer, static_cast<int>(text.size())), text) << path;
+        EXPECT_FALSE(std::filesystem::exists("temp980230458232345234502380823452345.bmp")) << path;
+    }
 }
