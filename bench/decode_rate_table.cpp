@@ -97,6 +97,7 @@ int main(int argc, char **argv)
     // rows: size; columns: rotation band / polarity / degradation
     std::map<int, Tally> bySize;
     std::map<std::string, Tally> byBand, byPolarity, byDegradation;
+    std::map<int, Tally> byPixels;
     Tally all;
     std::vector<char> buffer(4096);
     for (int size : sizes) {
@@ -127,7 +128,7 @@ int main(int argc, char **argv)
                         const int folded = angle % 90;
                         const std::string band = folded == 0 ? "axis-aligned" : folded < 30 || folded > 60 ? "near axis (15°, 75°)" : "diagonal (30°–60°)";
                         for (Tally *t : {&bySize[size], &byBand[band], &byPolarity[reversed ? "light on dark" : "dark on light"],
-                                         &byDegradation[d.name], &all}) {
+                                         &byDegradation[d.name], &byPixels[px], &all}) {
                             ++t->total;
                             t->read += read;
                             t->wrong += wrong;
@@ -146,6 +147,9 @@ int main(int argc, char **argv)
     std::printf("\n| Degradation | Read |\n|---|---|\n");
     for (const auto &[name, t] : byDegradation)
         std::printf("| %s | %s |\n", name.c_str(), percent(t).c_str());
+    std::printf("\n| Pixels per module | Read |\n|---|---|\n");
+    for (const auto &[px, t] : byPixels)
+        std::printf("| %d | %s |\n", px, percent(t).c_str());
     std::printf("\nAll: %s; misread: %d\n", percent(all).c_str(), all.wrong);
     return all.wrong > 0 ? 1 : 0;
 }

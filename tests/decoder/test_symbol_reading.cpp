@@ -288,13 +288,14 @@ TEST(SymbolReading, DamagedModulesUpToTheCorrectionCapacity)
                 ASSERT_EQ(decoded, 1) << where;
                 EXPECT_EQ(scoped.result.correctedErrors, wrong) << where;
             }
-            if (decoded)
+            if (decoded) {
                 EXPECT_EQ(std::string(reinterpret_cast<char *>(scoped.result.message),
                                       static_cast<size_t>(scoped.result.length)),
                           text)
                     << where;
-            else
+            } else {
                 EXPECT_EQ(scoped.result.status, 2) << where;
+            }
         }
     }
 }
@@ -373,5 +374,33 @@ TEST(SymbolReading, HalfSizeRetryReadsWhatTheFirstAttemptCannot)
         EXPECT_EQ(QuorvexImage1(path, 64, buffer.data()), static_cast<int>(text.size())) << path;
         EXPECT_EQ(bufferText(buffer, static_cast<int>(text.size())), text) << path;
         EXPECT_FALSE(std::filesystem::exists("temp980230458232345234502380823452345.bmp")) << path;
+    }
+}
+
+// Up to four wrong modules on the finder and timing ring still verify the size.
+TEST(SymbolReading, RingDamageUpToFourModules)
+{
+    const std::string text = textFor(18, 2);
+    const ModuleMatrix clean = encodeDataMatrix(text, 18);
+    // Light modules of the top timing row turned dark, near the finder so that
+    // the far-edge walk still meets the row's end.
+    static const struct {
+        int damaged;
+        bool reads;
+    } data[] = {{0, true}, {2, true}, {4, true}, {5, false}, {6, false}};
+    for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
+        ModuleMatrix damaged = clean;
+        for (int k = 0; k < data[row].damaged; ++k)
+            damaged.dark[static_cast<size_t>(3 + 2 * k)] = 1;
+        for (double angle : {0.0, 40.0}) {
+            RenderOptions options;
+            options.moduleSize = 6;
+            options.angleDegrees = angle;
+            const Outcome outcome = decodeMemory(renderSymbol(damaged, options));
+            EXPECT_EQ(outcome.returned > 0, data[row].reads) << "row " << row << " angle " << angle;
+            if (outcome.returned > 0) {
+                EXPECT_EQ(outcome.text, text) << "row " << row;
+            }
+        }
     }
 }

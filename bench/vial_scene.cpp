@@ -1,0 +1,310 @@
+#include "vial_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vial_corpus {
+namespace {
+
+using testing_support::GreyPicture;
+using testing_support::ModuleMatrix;
+
+// splitmix64: a fixed generator, so a corpus does not depend on the standard
+// library's distributions.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+    bool chance(double p) { return uniform() < p; }
+    double normal()
+    {
+        // Box-Muller; 1 - u keeps the logarithm finite.
+        const double u = 1.0 - uniform();
+        const double v = uniform();
+        return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
+    }
+
+private:
+    uint64_t state_;
+};
+
+uint64_t mix(uint64_t a, uint64_t b)
+{
+    Random r(a * 0x100000001B3ull ^ (b + 0x632BE59BD9B4E019ull));
+    return r.next();
+}
+
+struct SizeWeight {
+    int modules;
+    int weight;
+};
+
+// Tube codes are mostly 12×12 to 16×16; the larger ones carry longer sample ids.
+constexpr SizeWeight kSizeWeights[] = {{10, 4}, {12, 28}, {14, 28}, {16, 22}, {18, 6},
+                                       {20, 4}, {22, 3},  {24, 3},  {26, 2}};
+
+int drawSymbolSize(Random &random)
+{
+    int total = 0;
+    for (const SizeWeight &s : kSizeWeights)
+        total += s.weight;
+    int pick = static_cast<int>(random.uniform() * total);
+    for (const SizeWeight &s : kSizeWeights) {
+        if (pick < s.weight)
+            return s.modules;
+        pick -= s.weight;
+    }
+    return 12;
+}
+
+std::string drawText(Random &random, int modules)
+{
+    std::string text;
+    if (modules <= 16) {
+        // A 10×10 symbol holds six digits; the rest carry the usual ten.
+        const int digits = modules == 10 ? 6 : 10;
+        for (int i = 0; i < digits; ++i)
+            text += static_cast<char>('0' + random.next() % 10);
+        return text;
+    }
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
+    const int length = 18 + (modules - 18) * 3;
+    for (int i = 0; i < length; ++i)
+        text += (i % 6 == 5) ? '-' : kAlphabet[random.next() % (sizeof kAlphabet - 1)];
+    return text;
+}
+
+double clampGrey(double v) { return std::clamp(v, 8.0, 248.0); }
+
+// Smooth lattice noise in 0..1 for the frost texture.
+double latticeNoise(uint64_t seed, double x, double y)
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    const auto ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+    auto corner = [seed](int64_t cx, int64_t cy) {
+        return static_cast<double>(mix(seed, static_cast<uint64_t>(cx) * 73856093u ^
+                                                 static_cast<uint64_t>(cy) * 19349663u) >> 11) *
+               0x1.0p-53;
+    };
+    const double tx = x - fx, ty = y - fy;
+    const double top = corner(ix, iy) * (1 - tx) + corner(ix + 1, iy) * tx;
+    const double bottom = corner(ix, iy + 1) * (1 - tx) + corner(ix + 1, iy + 1) * tx;
+    return top * (1 - ty) + bottom * ty;
+}
+
+bool markedAt(const TubeScene &s, double x, double y)
+{
+    const ModuleMatrix &m = s.matrix;
+    if (m.size == 0)
+        return false;
+    const double a = s.angleDegrees * M_PI / 180.0;
+    const double c = std::cos(a), sn = std::sin(a);
+    const double half = m.size * s.pitchMm / 2.0;
+    const double px = x - s.codeXMm, py = y - s.codeYMm;
+    const double u = c * px + sn * py + half;
+    const double v = -sn * px + c * py + half;
+    const int column = static_cast<int>(std::floor(u / s.pitchMm));
+    const int row = static_cast<int>(std::floor(v / s.pitchMm));
+    const double reach = s.markScale * s.pitchMm / 2.0;
+    // Marks may spill into the neighbouring modules when they are larger than a pitch.
+    for (int r = row - 1; r <= row + 1; ++r)
+        for (int k = column - 1; k <= column + 1; ++k) {
+            if (r < 0 || k < 0 || r >= m.size || k >= m.size || !m.at(r, k))
+                continue;
+            const double du = u - (k + 0.5) * s.pitchMm;
+            const double dv = v - (r + 0.5) * s.pitchMm;
+            if (s.roundDots ? du * du + dv * dv <= reach * reach
+                            : std::max(std::fabs(du), std::fabs(dv)) <= reach)
+                return true;
+        }
+    return false;
+}
+
+double sceneGrey(const TubeScene &s, double x, double y)
+{
+    const double halfCell = s.cellMm / 2.0;
+    const double dx = x - halfCell, dy = y - halfCell;
+    const double fromHole = std::hypot(dx, dy);
+    double v = s.rackGrey;
+    if (fromHole < s.holeRadiusMm) {
+        // The hole's wall shades the lid near its edge.
+        const double wall = (s.holeRadiusMm - fromHole) / 0.35;
+        v = s.lidGrey * (1.0 - 0.35 * std::exp(-wall * wall));
+        if (s.tube) {
+            const double fromTube = std::hypot(x - s.tubeXMm, y - s.tubeYMm);
+            if (fromTube < s.tubeRadiusMm) {
+                v = markedAt(s, x, y) ? s.inkGrey : s.groundGrey;
+                if (s.frostRadiusXMm > 0) {
+                    const double fc = std::cos(s.frostAngle), fs = std::sin(s.frostAngle);
+                    const double fu = ((x - s.codeXMm) * fc + (y - s.codeYMm) * fs) / s.frostRadiusXMm;
+                    const double fv = (-(x - s.codeXMm) * fs + (y - s.codeYMm) * fc) / s.frostRadiusYMm;
+                    const double e = std::sqrt(fu * fu + fv * fv);
+                    const double cover = std::clamp((1.1 - e) / 0.2, 0.0, 1.0);
+                    const double frost =
+                        s.frostGrey + 40.0 * (latticeNoise(s.noiseSeed, x / 0.12, y / 0.12) - 0.5);
+                    v = v * (1 - cover) + frost * cover;
+                }
+                // The tube wall throws a ring of shadow onto the bottom's rim.
+                const double rim = (s.tubeRadiusMm - fromTube) / s.rimWidthMm;
+                v *= 1.0 - s.rimShadow * std::exp(-rim * rim);
+            } else {
+                v *= 0.45;  // the gap between tube and hole lies in shadow
+            }
+        }
+    }
+    const double along = (dx * std::cos(s.lightAngle) + dy * std::sin(s.lightAngle)) / halfCell;
+    const double light = 1.0 + s.lightTilt * along - s.vignette * (dx * dx + dy * dy) / (halfCell * halfCell);
+    return v * light;
+}
+
+void gaussianBlur(std::vector<double> &plane, int n, double sigma)
+{
+    const int radius = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
+    for (double &k : kernel)
+        k /= sum;
+    std::vector<double> temp(plane.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<double> &in = pass == 0 ? plane : temp;
+        std::vector<double> &out = pass == 0 ? temp : plane;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                double s = 0;
+                for (int i = -radius; i <= radius; ++i) {
+                    const int xi = pass == 0 ? std::clamp(x + i, 0, n - 1) : x;
+                    const int yi = pass == 0 ? y : std::clamp(y + i, 0, n - 1);
+                    s += kernel[i + radius] * in[static_cast<size_t>(yi) * n + xi];
+                }
+                out[static_cast<size_t>(y) * n + x] = s;
+            }
+    }
+}
+
+}  // namespace
+
+const char *kindName(PositionKind kind)
+{
+    switch (kind) {
+    case PositionKind::kCode:
+        return "code";
+    case PositionKind::kEmpty:
+        return "empty";
+    case PositionKind::kBlankTube:
+        return "blank-tube";
+    case PositionKind::kObliterated:
+        return "frosted-code";
+    case PositionKind::kDefocused:
+        return "defocused-code";
+    }
+    return "?";
+}
+
+TubeScene drawScene(uint64_t seed, int index)
+{
+    Random random(mix(seed, static_cast<uint64_t>(index)));
+    TubeScene s;
+    const double pick = random.uniform();
+    s.kind = pick < 0.06   ? PositionKind::kEmpty
+             : pick < 0.08 ? PositionKind::kBlankTube
+             : pick < 0.10 ? PositionKind::kObliterated
+             : pick < 0.12 ? PositionKind::kDefocused
+                           : PositionKind::kCode;
+
+    s.rackGrey = random.uniform(35, 90);
+    s.holeRadiusMm = random.uniform(5.7, 6.0);
+    s.lidGrey = random.chance(0.7) ? random.uniform(200, 235) : random.uniform(25, 50);
+    s.tube = s.kind != PositionKind::kEmpty;
+    s.tubeRadiusMm = random.uniform(4.6, 5.4);
+    const double play = std::max(0.0, s.holeRadiusMm - s.tubeRadiusMm - 0.1);
+    const double offsetAngle = random.uniform(0, 2 * M_PI);
+    const double offset = random.uniform(0, play);
+    s.tubeXMm = s.cellMm / 2 + offset * std::cos(offsetAngle);
+    s.tubeYMm = s.cellMm / 2 + offset * std::sin(offsetAngle);
+
+    // Laser marks on dark tube bottoms come out light: the common case.
+    s.lightOnDark = random.chance(0.55);
+    const double contrast = random.chance(0.25) ? random.uniform(30, 55) : random.uniform(80, 150);
+    s.groundGrey = s.lightOnDark ? random.uniform(35, 80) : random.uniform(160, 225);
+    s.inkGrey = clampGrey(s.lightOnDark ? s.groundGrey + contrast : s.groundGrey - contrast);
+    s.rimShadow = random.uniform(0.25, 0.6);
+    s.rimWidthMm = random.uniform(0.4, 0.9);
+
+    const int modules = drawSymbolSize(random);
+    const std::string text = drawText(random, modules);
+    s.pitchMm = std::min(random.uniform(0.30, 0.40), 1.25 * s.tubeRadiusMm / modules);
+    const double codeOffset = random.uniform(0, 0.4);
+    const double codeAngle = random.uniform(0, 2 * M_PI);
+    s.codeXMm = s.tubeXMm + codeOffset * std::cos(codeAngle);
+    s.codeYMm = s.tubeYMm + codeOffset * std::sin(codeAngle);
+    s.angleDegrees = random.uniform(0, 360);
+    s.roundDots = random.chance(0.6);
+    s.markScale = s.roundDots ? random.uniform(0.82, 1.08) : random.uniform(0.95, 1.08);
+
+    s.lightTilt = random.uniform(0, 0.25);
+    s.lightAngle = random.uniform(0, 2 * M_PI);
+    s.vignette = random.uniform(0, 0.2);
+    s.blurMm = random.uniform(0.025, 0.08);
+    s.noiseSigma = random.uniform(2, 7);
+    s.noiseSeed = random.next();
+
+    const bool coded = s.kind == PositionKind::kCode || s.kind == PositionKind::kObliterated ||
+                       s.kind == PositionKind::kDefocused;
+    if (coded) {
+        s.matrix = testing_support::encodeDataMatrix(text, modules);
+        s.text = s.matrix.size ? text : std::string();
+    }
+    if (s.kind == PositionKind::kObliterated) {
+        const double side = modules * s.pitchMm;
+        s.frostRadiusXMm = side * random.uniform(0.55, 0.7);
+        s.frostRadiusYMm = side * random.uniform(0.55, 0.7);
+        s.frostAngle = random.uniform(0, M_PI);
+        s.frostGrey = random.uniform(185, 230);
+    } else if (s.kind == PositionKind::kDefocused) {
+        s.blurMm = s.pitchMm * random.uniform(1.0, 1.4);
+    }
+    return s;
+}
+
+GreyPicture renderScene(const TubeScene &scene, double pixelsPerMm)
+{
+    const int n = static_cast<int>(std::lround(scene.cellMm * pixelsPerMm));
+    std::vector<double> plane(static_cast<size_t>(n) * n);
+    // The sensor integrates over each pixel: 4 × 4 samples per pixel.
+    constexpr int kSuper = 4;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double sum = 0;
+            for (int sy = 0; sy < kSuper; ++sy)
+                for (int sx = 0; sx < kSuper; ++sx)
+                    sum += sceneGrey(scene, (x + (sx + 0.5) / kSuper) / pixelsPerMm,
+                                     (y + (sy + 0.5) / kSuper) / pixelsPerMm);
+            plane[static_cast<size_t>(y) * n + x] = sum / (kSuper * kSuper);
+        }
+    const double sigma = scene.blurMm * pixelsPerMm;
+    if (sigma > 0.05)
+        gaussianBlur(plane, n, sigma);
+    // Each resolution is its own scan: its own sensor noise.
+    Random random(mix(scene.noiseSeed, static_cast<uint64_t>(n)));
+    GreyPicture picture;
+    picture.width = picture.height = n;
+    picture.pixels.resize(plane.size());
+    for (size_t i = 0; i < plane.size(); ++i) {
+        const double v = std::floor(plane[i] + scene.noiseSigma * random.normal() + 0.5);
+        picture.pixels[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+    return picture;
+}
+
+}  // namespace vial_corpus
