@@ -121,36 +121,43 @@ const uint8_t *bmpStoredRow(const BmpLayout &layout, const uint8_t *pixels, uint
 void decodeBmpRow(const BmpLayout &layout, const uint8_t *row, uint8_t *rgb)
 {
     const uint32_t width = static_cast<uint32_t>(layout.width);
-    for (uint32_t x = 0; x < width; ++x, rgb += 3) {
-        switch (layout.bitCount) {
-        case 1:
+    // One loop per pixel format, so that the format is not decided per pixel.
+    switch (layout.bitCount) {
+    case 1:
+        for (uint32_t x = 0; x < width; ++x, rgb += 3)
             putPaletteColour(layout, (row[x / 8] >> (7 - x % 8)) & 1u, rgb);
-            break;
-        case 4:
+        break;
+    case 4:
+        for (uint32_t x = 0; x < width; ++x, rgb += 3)
             putPaletteColour(layout, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0Fu, rgb);
-            break;
-        case 8:
+        break;
+    case 8:
+        for (uint32_t x = 0; x < width; ++x, rgb += 3)
             putPaletteColour(layout, row[x], rgb);
-            break;
-        case 16: {
+        break;
+    case 16:
+        for (uint32_t x = 0; x < width; ++x, rgb += 3) {
             const uint32_t word = le16(row + size_t{x} * 2);
             rgb[0] = widenFiveBits((word >> 10) & 0x1Fu);
             rgb[1] = widenFiveBits((word >> 5) & 0x1Fu);
             rgb[2] = widenFiveBits(word & 0x1Fu);
-            break;
         }
-        case 24:
-        case 32: {
-            const uint8_t *bgr = row + size_t{x} * (layout.bitCount / 8);
+        break;
+    case 24:
+    case 32: {
+        const size_t bytes = layout.bitCount / 8;
+        for (uint32_t x = 0; x < width; ++x, rgb += 3) {
+            const uint8_t *bgr = row + size_t{x} * bytes;
             rgb[0] = bgr[2];
             rgb[1] = bgr[1];
             rgb[2] = bgr[0];
-            break;
         }
-        default:
+        break;
+    }
+    default:
+        for (uint32_t x = 0; x < width; ++x, rgb += 3)
             rgb[0] = rgb[1] = rgb[2] = 0;
-            break;
-        }
+        break;
     }
 }
 

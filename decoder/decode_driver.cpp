@@ -316,8 +316,10 @@ int validatePass1(DecodeContext &context)
         if (!useFiltered(context.image))
             return 0;
         if (walkTiming(candidate, context)) {
-            if (!useOriginal(context.image))
+            if (!useOriginal(context.image)) {
+                releaseCandidate(candidate);  // its grid lines
                 return 0;
+            }
         } else {
             if (candidate.status == kNoStructure)
                 continue;

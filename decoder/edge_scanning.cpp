@@ -62,6 +62,19 @@ bool edgeAt(const GrayImage &image, int32_t direction, int32_t fixed, int32_t po
 {
     const int x = direction == kRight ? position : fixed;
     const int y = direction == kRight ? fixed : position;
+    if (x >= 1 && y >= 1 && static_cast<uint32_t>(x) + 1 < image.width &&
+        static_cast<uint32_t>(y) + 1 < image.height) {
+        // The whole 3 × 3 neighbourhood lies in the plane: read it directly.
+        const size_t w = image.width;
+        const uint8_t *below = image.pixels + (static_cast<size_t>(y) - 1) * w + x;
+        const uint8_t *row = below + w;
+        const uint8_t *above = row + w;
+        const int gy = above[-1] + above[0] + above[1] - below[-1] - below[0] - below[1];
+        if (std::abs(gy) > kPrewittThreshold)
+            return true;
+        const int gx = below[-1] + row[-1] + above[-1] - below[1] - row[1] - above[1];
+        return std::abs(gx) > kPrewittThreshold;
+    }
     auto p = [&image](int px, int py) { return static_cast<int>(pixelAt(image, px, py)); };
     const int gy = p(x - 1, y + 1) + p(x, y + 1) + p(x + 1, y + 1) - p(x - 1, y - 1) -
                    p(x, y - 1) - p(x + 1, y - 1);

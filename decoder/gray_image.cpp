@@ -42,12 +42,4 @@ int useOriginal(GrayImage &image)
     return 1;
 }
 
-float pixelAt(const GrayImage &image, int x, int y)
-{
-    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= image.width ||
-        static_cast<uint32_t>(y) >= image.height)
-        return 0.0f;
-    return image.pixels[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
-}
-
 }  // namespace quorvex

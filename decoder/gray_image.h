@@ -1,6 +1,7 @@
 // The 8-bit grey working image of one decode call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvex {
@@ -34,7 +35,15 @@ void adoptPlane(GrayImage &image, uint8_t *plane, uint32_t width, uint32_t heigh
 int useOriginal(GrayImage &image);
 int useFiltered(GrayImage &image);
 
-float pixelAt(const GrayImage &image, int x, int y);
+// Inline because the finder scans read pixels one at a time.
+inline float pixelAt(const GrayImage &image, int x, int y)
+{
+    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= image.width ||
+        static_cast<uint32_t>(y) >= image.height)
+        return 0.0f;
+    return image.pixels[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
+}
+
 float sampleBicubic(const GrayImage &image, float x, float y);
 int magnify(GrayImage &image, float factor, int cx, int cy, int half);
 int stretchContrast(GrayImage &image, float cx, float cy, int half, float level1, float level2,

@@ -82,7 +82,10 @@ Point tracerPoint(const LegTracer &tracer)
                                              : Point{along, tracer.across};
 }
 
-bool stepTracer(LegTracer &tracer, const GrayImage &image)
+namespace {
+
+// The tracer step, inlined into the trace loop.
+inline bool step(LegTracer &tracer, const GrayImage &image)
 {
     const bool vertical = movesVertically(tracer.direction);
     const int64_t acrossSize = vertical ? image.width : image.height;
@@ -99,9 +102,16 @@ bool stepTracer(LegTracer &tracer, const GrayImage &image)
 
     const int32_t along = tracer.along;
     const float threshold = tracer.threshold;
+    const float reference = tracer.reference;
+    const float contrastSign = tracer.contrastSign;
+    // `along` is a row (or column) of the plane and `inside` guards every
+    // across position before it is read, so the pixels are read directly.
+    const uint8_t *line = vertical ? image.pixels + static_cast<size_t>(along) * image.width
+                                   : image.pixels + along;
+    const size_t stride = vertical ? 1 : image.width;
     auto g = [&](int32_t across) {
-        const float grey = vertical ? pixelAt(image, across, along) : pixelAt(image, along, across);
-        return contrastSigned(grey, tracer.reference, tracer.contrastSign);
+        return contrastSigned(static_cast<float>(line[static_cast<size_t>(across) * stride]), reference,
+                              contrastSign);
     };
     const float vk = g(k);
     // Search towards the side where the threshold lies.
@@ -145,6 +155,13 @@ bool stepTracer(LegTracer &tracer, const GrayImage &image)
     return true;
 }
 
+}  // namespace
+
+bool stepTracer(LegTracer &tracer, const GrayImage &image)
+{
+    return step(tracer, image);
+}
+
 void traceLeg(LegTracer &tracer, const GrayImage &image)
 {
     tracer.primary = LineRecord{};
@@ -153,7 +170,7 @@ void traceLeg(LegTracer &tracer, const GrayImage &image)
     Point ring[kRing];
     ring[0] = tracerPoint(tracer);
     for (int i = 1; i < kRing; ++i) {
-        if (!stepTracer(tracer, image))
+        if (!step(tracer, image))
             return;
         ring[i] = tracerPoint(tracer);
     }
@@ -173,7 +190,7 @@ void traceLeg(LegTracer &tracer, const GrayImage &image)
     LineRecord &secondary = tracer.secondary;
 
     for (;;) {
-        if (!stepTracer(tracer, image) || tracer.turns > 2)
+        if (!step(tracer, image) || tracer.turns > 2)
             break;
         newest = (newest + 1) % kRing;
         ring[newest] = tracerPoint(tracer);

@@ -132,14 +132,16 @@ bool trySize(SymbolCandidate &c, DecodeContext &context, int size, int &polarity
     return total < 5;
 }
 
+// Only the rule of the size's own band applies: demanding all three at once
+// would turn 132 away although it is a square size.
 bool admitted(int size)
 {
     if (size < 10 || size > 144)
         return false;
-    if (size >= 120 && size % 12 != 0)
-        return false;
-    if (size >= 64 && size % 8 != 0)
-        return false;
+    if (size >= 120)
+        return size % 12 == 0;
+    if (size >= 64)
+        return size % 8 == 0;
     return size < 32 || size % 4 == 0;
 }
 

@@ -78,8 +78,9 @@ TEST(SymbolReading, CleanSmallSymbolsAtEveryRotation)
                                                       << "° reversed " << reversed;
                         ++read;
                     } else {
-                        failures += " " + std::to_string(size) + "/" + std::to_string(pixels) + "px/" +
-                                    std::to_string(angle) + (reversed ? "r" : "");
+                        failures.append(" ").append(std::to_string(size)).append("/");
+                        failures.append(std::to_string(pixels)).append("px/").append(std::to_string(angle));
+                        failures.append(reversed ? "r" : "");
                     }
                 }
     }
