@@ -76,10 +76,13 @@ std::string drawText(Random &random, int modules)
             text += static_cast<char>('0' + random.next() % 10);
         return text;
     }
-    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
+    // Longer sample ids: a letter prefix and digits, which encoders keep out
+    // of EDIFACT (the decoder reports EDIFACT data as hexadecimal codewords).
     const int length = 18 + (modules - 18) * 3;
-    for (int i = 0; i < length; ++i)
-        text += (i % 6 == 5) ? '-' : kAlphabet[random.next() % (sizeof kAlphabet - 1)];
+    for (int i = 0; i < 3; ++i)
+        text += static_cast<char>('A' + random.next() % 26);
+    while (static_cast<int>(text.size()) < length)
+        text += static_cast<char>('0' + random.next() % 10);
     return text;
 }
 
