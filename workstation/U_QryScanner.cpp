@@ -1,0 +1,691 @@
+#include "U_QryScanner.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "decoder_binding.h"
+#include "twain/dudazovaza.h"
+#include "twain/twain_lister.h"
+#include "embedded_files.h"
+#include "export/U_SaveTemplate.h"
+#include "ini_file.h"
+#include "program_directory.h"
+#include "ui_U_QryScanner.h"
+
+namespace {
+
+const QString kBasicConfig = QStringLiteral("BasicConfig");
+const QString kDefaultBoxConfig = QStringLiteral("DefaultBoxConfig");
+const QString kDesc = QStringLiteral("Desc");
+
+// Built-in values of "[DefaultBoxConfig]", in the order of TemplateKeys.
+const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> kDefaultTemplate = {
+    "2", "50", "204", "68", "204", "10", "10", "10", "280", "137", "68", "204", "9", "12", "10"};
+
+// Edit field of each geometry key, in the order of TemplateKeys (none for BoxCount).
+const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> kTemplateFieldNames = {
+    nullptr,       "Edt_Top",        "Edt_Height",    "Edt_Left",      "Edt_Width",
+    "Edt_Row",     "Edt_Column",     "Edt_Radial",    "Edt_TopBox2",   "Edt_HeightBox2",
+    "Edt_LeftBox2", "Edt_WidthBox2", "Edt_RowBox2",   "Edt_ColumnBox2", "Edt_RadialBox2"};
+
+// Captions of the English face read after the grid headers, in order; each
+// key names its component.
+const char *const kCaptionKeysAfterGrids[] = {
+    "lblbox_01", "lblbox_02", "lblbox_03", "lblbox_04", "lblsample_01", "LB2_BoxCode",
+    "LB2_BoxInfo", "LB2_BoxType", "LB2_Location", "Btn_ReadAll", "Btn_SaveAll", "BtnExit", "TS",
+    "TS_Box2", "TS_ShowImage", "Chb_ShowImageStyle", "Chb_ShowUserIntf", "Btn_SavePicture",
+    "TS_ScannerConfig", "Label13", "Lbl_AutoGetdateInteval", "Btn_PictDecode", "Btn_ScanAndPreview",
+    "Lbl_BoxCount", "Label4", "Label2", "Label15", "Label14", "Label18", "Lbl_Unit", "Lbl_Unit1",
+    "Lbl_Unit2", "Lbl_Unit3", "Label19", "Label10", "Label9", "Label17", "Label16", "Label20",
+    "Label7", "Label11", "Label8", "Label12", "Label21", "Btn_SaveDefaultTemp", "TS_Help"};
+constexpr int kHelpLineCount = 13;
+
+// Pixels per millimetre of the preview: the 216 mm x 297 mm scan bed on
+// the 348 x 475 preview panel.
+constexpr double kPreviewScale = 1.6;
+
+// Millimetres to preview pixels, halves away from zero; huge values from a
+// hand-edited file are held to what a widget can take.
+int previewPixels(int millimetres)
+{
+    const long pixels = std::lround(millimetres * kPreviewScale);
+    return static_cast<int>(std::clamp<long>(pixels, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+// Removes `name` + ";" from a ";"-terminated list, matching whole entries only,
+// so that deleting "Rack1" leaves "ARack1;" alone.
+QString removeTemplateName(const QString &list, const QString &name)
+{
+    const QString entry = name + QLatin1Char(';');
+    for (qsizetype at = list.indexOf(entry); at >= 0; at = list.indexOf(entry, at + 1)) {
+        qsizetype before = at - 1;
+        while (before >= 0 && list[before].isSpace())
+            --before;
+        if (before < 0 || list[before] == QLatin1Char(';'))
+            return list.left(at) + list.mid(at + entry.size());
+    }
+    return list;
+}
+
+// Glyphs of the two template buttons, drawn rather than shipped as files.
+QIcon templateGlyph(bool save)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (save) {
+        painter.setPen(QPen(QColor(19, 85, 86), 1));
+        painter.setBrush(QColor(38, 146, 210));
+        painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(4.5, 1.5, 7, 5));
+        painter.drawRect(QRectF(3.5, 9.5, 9, 5));
+    } else {
+        painter.setPen(QPen(QColor(200, 30, 30), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("整版扫描样本管理");
+}
+
+const QString TFrm_QryScanner::ConfigFileName = QStringLiteral("Config.ini");
+const QString TFrm_QryScanner::CaptionsFileName = QStringLiteral("LanguageDesc.ini");
+const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> TFrm_QryScanner::TemplateKeys = {
+    "BoxCount", "B1Top",    "B1Height", "B1Left", "B1Width",  "B1Row",    "B1Column", "B1Radial",
+    "B2Top",    "B2Height", "B2Left",   "B2Widht", "B2Row",   "B2Column", "B2Radial"};
+
+TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFrm_QryScanner>()), FProgramDir(programDirectory)
+{
+    if (!FProgramDir.isEmpty() && !FProgramDir.endsWith(QLatin1Char('/')))
+        FProgramDir += QLatin1Char('/');
+
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(732, 595);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Only the results and help pages have tabs; the configuration page is
+    // reached only when the start finds no scanner (PCChange), the image
+    // page not at all.
+    ui->PC->setTabVisible(ui->PC->indexOf(ui->TS_ShowImage), false);
+    ui->PC->setTabVisible(ui->PC->indexOf(ui->TS_ScannerConfig), false);
+    ui->PC->setCurrentWidget(ui->TS_ShowList);
+
+    ui->StatusBar1->addWidget(ui->RSP_Hint, 1);
+    ui->StatusBar1->addPermanentWidget(ui->PBar);
+
+    for (QTableWidget *grid : {ui->SG, ui->SG_Box2}) {
+        grid->verticalHeader()->setVisible(false);
+        grid->verticalHeader()->setDefaultSectionSize(20);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        grid->setColumnWidth(0, 32);
+        grid->setColumnWidth(1, 30);
+        grid->setColumnWidth(2, 128);
+    }
+
+    ui->BtnSaveTemplate->setIcon(templateGlyph(true));
+    ui->BtnDeleteTemplate->setIcon(templateGlyph(false));
+
+    connect(ui->Cmb_TemplateList, &QComboBox::activated, this, &TFrm_QryScanner::Cmb_TemplateListChange);
+    connect(ui->Cmb_BoxCount, &QComboBox::activated, this, &TFrm_QryScanner::Cmb_BoxCountChange);
+    connect(ui->Btn_SaveDefaultTemp, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_SaveDefaultTempClick);
+    connect(ui->BtnSaveTemplate, &QToolButton::clicked, this, &TFrm_QryScanner::BtnSaveTemplateClick);
+    connect(ui->BtnDeleteTemplate, &QToolButton::clicked, this, &TFrm_QryScanner::BtnDeleteTemplateClick);
+    connect(ui->Chb_UNION, &QCheckBox::toggled, this, &TFrm_QryScanner::Chb_UNIONClick);
+    connect(ui->BtnExit, &QPushButton::clicked, this, &TFrm_QryScanner::BtnExitClick);
+    connect(ui->PC, &QTabWidget::currentChanged, this, &TFrm_QryScanner::PCChange);
+
+    OopsTwain1 = new DUdazOvaza(this);
+    Twain = new ::Twain(this);
+    connect(ui->Btn_SelectSource, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_SelectSourceClick);
+    connect(ui->ListSources, &QListWidget::itemClicked, this, &TFrm_QryScanner::ListSourcesClick);
+    for (int i = 1; i < kTemplateKeyCount; ++i)
+        TemplateField(i)->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFrm_QryScanner::~TFrm_QryScanner() = default;
+
+bool TFrm_QryScanner::IsChineseFace() const
+{
+    return sameText(FLanguage, QStringLiteral("chinese"));
+}
+
+void TFrm_QryScanner::FormCreate()
+{
+    // The icon is looked up in the current directory, not beside the program.
+    if (QFileInfo(QStringLiteral("logo.ico")).isFile())
+        QApplication::setWindowIcon(QIcon(QStringLiteral("logo.ico")));
+
+    // Written only when missing, so an edited Config.ini survives every start.
+    // There are no hidden or system attributes to set on this file system.
+    ExtractRes(QString::fromLatin1(kResourceLibraryName), QString::fromLatin1(kResourceLibraryType),
+               FProgramDir + QString::fromLatin1(kDecoderLibraryFile));
+    ExtractRes(QString::fromLatin1(kResourceConfigName), QString::fromLatin1(kResourceConfigType),
+               ConfigPath());
+    ExtractRes(QString::fromLatin1(kResourceCaptionsName), QString::fromLatin1(kResourceCaptionsType),
+               CaptionsPath());
+
+    BindDecoder(FProgramDir + QString::fromLatin1(kDecoderLibraryFile));
+}
+
+void TFrm_QryScanner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFrm_QryScanner::FormShow()
+{
+    LoadConfiguration();
+    if (!IsChineseFace())
+        LoadCaptions();
+    // Without its settings file the program cannot keep templates: say so
+    // instead of ending without a word.
+    if (!QFileInfo(ConfigPath()).isFile()) {
+        FStartFailed = true;
+        ReportStartupFailure(
+            QStringLiteral("程序无法写入配置文件 %1。\nThe program cannot write its settings file %1.")
+                .arg(ConfigPath()));
+        QCoreApplication::exit(1);
+    }
+}
+
+void TFrm_QryScanner::SetCaption(const QString &componentName, const QString &text)
+{
+    QWidget *component = findChild<QWidget *>(componentName);
+    if (component == nullptr)
+        return;
+    if (auto *label = qobject_cast<QLabel *>(component)) {
+        label->setText(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(component)) {
+        button->setText(text);
+    } else if (auto *stack = qobject_cast<QStackedWidget *>(component->parentWidget())) {
+        // A page: its caption is the tab's.
+        if (auto *pages = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            pages->setTabText(pages->indexOf(component), text);
+    }
+}
+
+void TFrm_QryScanner::LoadCaptions()
+{
+    const IniFile captions(CaptionsPath());
+    // An absent key blanks its caption: the Chinese text is not a fallback.
+    auto read = [&captions](const char *key) {
+        return captions.ReadString(kDesc, QString::fromLatin1(key), QString());
+    };
+
+    setWindowTitle(read("FormCaption"));
+    SetCaption(QStringLiteral("TS_ShowList"), read("TS_ShowList"));
+    ui->Chb_UNION->setText(read("MergeExport"));
+    ResetGrid(ui->SG, read("Cells100"), read("Cells110"), read("Cells120"));
+    ResetGrid(ui->SG_Box2, read("Cells200"), read("Cells210"), read("Cells220"));
+    for (const char *key : kCaptionKeysAfterGrids)
+        SetCaption(QString::fromLatin1(key), read(key));
+
+    ui->MM_Help->clear();
+    QFont bold = ui->MM_Help->font();
+    bold.setBold(true);
+    ui->MM_Help->setFont(bold);
+    for (int line = 1; line <= kHelpLineCount; ++line) {
+        ui->MM_Help->appendPlainText(read(QStringLiteral("Line%1").arg(line).toLatin1().constData()));
+        ui->MM_Help->appendPlainText(QString());
+    }
+
+    FMsg01 = read("MSG01");
+    FMsg02 = read("MSG02");
+    FMsg03 = read("MSG03");
+    // Later resets use Cells100 and Cells110 for both grids.
+    FCells100 = read("Cells100");
+    FCells110 = read("Cells110");
+    FCells120 = read("Cells120");
+    FCells220 = read("Cells220");
+
+    const IniFile config(ConfigPath());
+    const int widths[] = {config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth01"), 32),
+                          config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth02"), 30),
+                          config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth03"), 128)};
+    for (QTableWidget *grid : {ui->SG, ui->SG_Box2}) {
+        for (int column = 0; column < 3; ++column)
+            // A hand-edited width is kept to something the grid can show.
+            grid->setColumnWidth(column, std::clamp(widths[column], 0, 4000));
+    }
+}
+
+void TFrm_QryScanner::ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1,
+                                const QString &header2)
+{
+    // The header row is the grid's header; the one data row is row 1.
+    grid->clearContents();
+    grid->setColumnCount(3);
+    grid->setRowCount(1);
+    grid->setHorizontalHeaderLabels({header0, header1, header2});
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("1")));
+    grid->setItem(0, 1, new QTableWidgetItem(QString()));
+    grid->setItem(0, 2, new QTableWidgetItem(QString()));
+}
+
+void TFrm_QryScanner::ResetGrid(QTableWidget *grid)
+{
+    const bool box2 = grid == ui->SG_Box2;
+    if (IsChineseFace()) {
+        ResetGrid(grid, QStringLiteral("序号"), QStringLiteral("位置"),
+                  box2 ? QStringLiteral("样本编号(Box2)") : QStringLiteral("样本编号(Box1)"));
+    } else {
+        ResetGrid(grid, FCells100, FCells110, box2 ? FCells220 : FCells120);
+    }
+}
+
+QLineEdit *TFrm_QryScanner::TemplateField(int index) const
+{
+    return findChild<QLineEdit *>(QString::fromLatin1(kTemplateFieldNames[static_cast<size_t>(index)]));
+}
+
+TFrm_QryScanner::TemplateValues TFrm_QryScanner::ReadTemplate(const IniFile &ini, const QString &section,
+                                                              bool builtInDefaults)
+{
+    TemplateValues values;
+    for (int i = 0; i < kTemplateKeyCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        // A named template without a key has two boxes and blank geometry.
+        const QString fallback = builtInDefaults ? QString::fromLatin1(kDefaultTemplate[k])
+                                 : i == 0        ? QStringLiteral("2")
+                                                 : QString();
+        values[k] = ini.ReadString(section, QString::fromLatin1(TemplateKeys[k]), fallback);
+    }
+    return values;
+}
+
+bool TFrm_QryScanner::WriteTemplate(IniFile &ini, const QString &section) const
+{
+    if (!ini.WriteString(section, QString::fromLatin1(TemplateKeys[0]), ui->Cmb_BoxCount->currentText()))
+        return false;
+    for (int i = 1; i < kTemplateKeyCount; ++i) {
+        if (!ini.WriteString(section, QString::fromLatin1(TemplateKeys[static_cast<size_t>(i)]),
+                             TemplateField(i)->text()))
+            return false;
+    }
+    return true;
+}
+
+void TFrm_QryScanner::LoadConfiguration()
+{
+    FScanMode.clear();
+    const IniFile ini(ConfigPath());
+    FScannerName = ini.ReadString(kBasicConfig, QStringLiteral("ScannerID"), QString());
+    FLanguage = ini.ReadString(kBasicConfig, QStringLiteral("Language"), QStringLiteral("Chinese"));
+    const QString defaultTemplateDesc =
+        ini.ReadString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), QString());
+    FTemplateList = ini.ReadString(kBasicConfig, QStringLiteral("TemplateLst"), QString());
+    const TemplateValues defaults = ReadTemplate(ini, kDefaultBoxConfig, true);
+    FExportFilter = ini.ReadString(
+        kBasicConfig, QStringLiteral("FilterName"),
+        QStringLiteral("Excel(*.xlsx)|*.xlsx|Excel(*.xls)|*.xls|Excel(*.csv)|*.csv"));
+    {
+        // Loading the setting is no change of it: nothing to write back.
+        const QSignalBlocker blocker(ui->Chb_UNION);
+        ui->Chb_UNION->setChecked(
+            ini.ReadString(kBasicConfig, QStringLiteral("MergeExport"), QStringLiteral("0"))
+            == QLatin1String("1"));
+    }
+    ui->Edt_DefaultDevice->setText(FScannerName);
+
+    ui->Cmb_TemplateList->clear();
+    ui->Cmb_TemplateList->addItem(QString());
+    if (!FTemplateList.trimmed().isEmpty()) {
+        // Every name ends in ";": text after the last ";" is no name.
+        QString rest = FTemplateList.trimmed();
+        for (qsizetype end = rest.indexOf(QLatin1Char(';')); end >= 0; end = rest.indexOf(QLatin1Char(';'))) {
+            const QString name = rest.left(end);
+            if (!name.trimmed().isEmpty())
+                ui->Cmb_TemplateList->addItem(name);
+            rest = rest.mid(end + 1).trimmed();
+        }
+    }
+    int selected = -1;
+    for (int i = 0; i < ui->Cmb_TemplateList->count(); ++i) {
+        if (sameText(ui->Cmb_TemplateList->itemText(i), defaultTemplateDesc)) {
+            selected = i;
+            break;
+        }
+    }
+    ui->Cmb_TemplateList->setCurrentIndex(selected);
+    Cmb_TemplateListChange();
+
+    if (FScannerName.trimmed().isEmpty()) {
+        // Its tab shows while it is on show; a current page without a tab
+        // would leave a stray piece of tab in the bar.
+        ui->PC->setTabVisible(ui->PC->indexOf(ui->TS_ScannerConfig), true);
+        ui->PC->setCurrentWidget(ui->TS_ScannerConfig);
+    }
+
+    ResetGrid(ui->SG);
+    ResetGrid(ui->SG_Box2);
+
+    // The diagrams start with the default template's grid, whichever
+    // template is selected; scans lay them out from the fields later.
+    ui->RkBoxCDB->setDrawLocation(1);
+    ui->RkBoxCDB_Box2->setDrawLocation(1);
+    int rows = 0;
+    int columns = 0;
+    if (!ParseDecimalInteger(defaults[5], rows) || !ParseDecimalInteger(defaults[6], columns))
+        return;
+    ui->RkBoxCDB->SetGrid(QString(), rows, columns, 0, 1);
+    if (ui->Cmb_BoxCount->currentIndex() == 1) {
+        if (!ParseDecimalInteger(defaults[12], rows) || !ParseDecimalInteger(defaults[13], columns))
+            return;
+        ui->RkBoxCDB_Box2->SetGrid(QString(), rows, columns, 0, 1);
+    }
+
+    PlaceTemplateBoxes();
+    ui->Lbl_Hint->clear();
+    ui->Lbl_HintBox2->clear();
+}
+
+void TFrm_QryScanner::Cmb_TemplateListChange()
+{
+    const QString name = ui->Cmb_TemplateList->currentText();
+    IniFile ini(ConfigPath());
+    TemplateValues values;
+    if (!name.trimmed().isEmpty()) {
+        values = ReadTemplate(ini, name, false);
+        if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), name.trimmed()))
+            return;
+    } else {
+        values = ReadTemplate(ini, kDefaultBoxConfig, true);
+        if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), QString()))
+            return;
+    }
+
+    ui->Cmb_BoxCount->setCurrentIndex(values[0].trimmed() == QLatin1String("1") ? 0 : 1);
+    Cmb_BoxCountChange();
+    for (int i = 1; i < kTemplateKeyCount; ++i)
+        TemplateField(i)->setText(values[static_cast<size_t>(i)]);
+
+    // Outlines from the template's own values: top, height, left, width of
+    // each box, blank values skipped, the first non-number ending the step.
+    const struct {
+        QWidget *outline;
+        size_t first;
+    } boxes[] = {{ui->Pnl_Box1, 1}, {ui->Pnl_Box2, 8}};
+    for (const auto &box : boxes) {
+        for (size_t edge = 0; edge < 4; ++edge) {
+            const QString &text = values[box.first + edge];
+            if (text.trimmed().isEmpty())
+                continue;
+            int millimetres = 0;
+            if (!ParseDecimalInteger(text, millimetres))
+                return;
+            const int pixels = previewPixels(millimetres);
+            QWidget *outline = box.outline;
+            switch (edge) {
+            case 0: outline->move(outline->x(), pixels); break;
+            case 1: outline->resize(outline->width(), pixels); break;
+            case 2: outline->move(pixels, outline->y()); break;
+            default: outline->resize(pixels, outline->height()); break;
+            }
+        }
+    }
+}
+
+void TFrm_QryScanner::Cmb_BoxCountChange()
+{
+    const int index = ui->Cmb_BoxCount->currentIndex();
+    if (index < 0)
+        return;
+    const bool two = index == 1;
+    const char *const box2[] = {"Label5",        "Label6",       "Label7",         "Label8",
+                                "Label9",        "Label10",      "Label11",        "Label12",
+                                "Edt_TopBox2",   "Edt_LeftBox2", "Edt_HeightBox2", "Edt_WidthBox2",
+                                "Pnl_Box2",      "Label17",      "Label16",        "Edt_RowBox2",
+                                "Edt_ColumnBox2", "SG_Box2"};
+    for (const char *name : box2)
+        findChild<QWidget *>(QString::fromLatin1(name))->setVisible(two);
+    ui->RPC_ShowBox->setTabVisible(ui->RPC_ShowBox->indexOf(ui->TS_Box2), two);
+    // The radius of box 2 is never shown; hiding box 2 hides it once more.
+    if (!two) {
+        ui->Label20->hide();
+        ui->Label21->hide();
+        ui->Edt_RadialBox2->hide();
+    }
+}
+
+void TFrm_QryScanner::PlaceTemplateBoxes()
+{
+    struct Box {
+        QWidget *outline;
+        QWidget *image;
+        QLineEdit *top;
+        QLineEdit *left;
+        QLineEdit *height;
+        QLineEdit *width;
+    };
+    const Box box1{ui->Pnl_Box1, ui->Img_Square, ui->Edt_Top, ui->Edt_Left, ui->Edt_Height, ui->Edt_Width};
+    const Box box2{ui->Pnl_Box2, ui->Img_Rectangle, ui->Edt_TopBox2, ui->Edt_LeftBox2,
+                   ui->Edt_HeightBox2, ui->Edt_WidthBox2};
+    auto place = [](const Box &box) {
+        int value = 0;
+        if (!ParseDecimalInteger(box.top->text().trimmed(), value))
+            return false;
+        box.outline->move(box.outline->x(), previewPixels(value));
+        if (!ParseDecimalInteger(box.left->text().trimmed(), value))
+            return false;
+        box.outline->move(previewPixels(value), box.outline->y());
+        if (!ParseDecimalInteger(box.height->text().trimmed(), value))
+            return false;
+        box.outline->resize(box.outline->width(), previewPixels(value));
+        if (!ParseDecimalInteger(box.width->text().trimmed(), value))
+            return false;
+        box.outline->resize(previewPixels(value), box.outline->height());
+        box.image->resize(box.outline->size());
+        return true;
+    };
+    if (!place(box1))
+        return;
+    if (ui->Cmb_BoxCount->currentIndex() == 1)
+        place(box2);
+}
+
+void TFrm_QryScanner::Edt_TopKeyPress(QObject *, char16_t &Key)
+{
+    const bool digit = Key >= u'0' && Key <= u'9';
+    if (!digit && Key != 8 && Key != 13)
+        Key = 0;
+    if (Key == 13)
+        PlaceTemplateBoxes();
+}
+
+bool TFrm_QryScanner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Only keys that type a character are filtered; Delete, Tab and the
+        // cursor keys keep working.
+        const bool typesCharacter = !key->text().isEmpty() && key->key() != Qt::Key_Delete
+                                    && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+        if (typesCharacter) {
+            for (int i = 1; i < kTemplateKeyCount; ++i) {
+                if (watched != TemplateField(i))
+                    continue;
+                char16_t typed = key->text().at(0).unicode();
+                Edt_TopKeyPress(watched, typed);
+                return typed == 0;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrm_QryScanner::SaveDefaultTemplate()
+{
+    IniFile ini(ConfigPath());
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName))
+        return false;
+    if (!WriteTemplate(ini, kDefaultBoxConfig))
+        return false;
+    ShowMessage(IsChineseFace() ? QStringLiteral("保存默认模板成功！") : FMsg02);
+    return true;
+}
+
+void TFrm_QryScanner::Btn_SaveDefaultTempClick()
+{
+    SaveDefaultTemplate();
+}
+
+void TFrm_QryScanner::BtnSaveTemplateClick()
+{
+    QString name;
+    if (!ui->Cmb_TemplateList->currentText().trimmed().isEmpty()) {
+        name = ui->Cmb_TemplateList->currentText().trimmed();
+    } else {
+        TfrmSaveTemplate dialog(this);
+        dialog.exec();
+        if (dialog.Confirmed)
+            name = dialog.TemplateName();
+    }
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        SaveDefaultTemplate();
+        return;
+    }
+
+    IniFile ini(ConfigPath());
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName))
+        return;
+    const QString entry = QLatin1Char(';') + trimmed + QLatin1Char(';');
+    const bool listed = (QLatin1Char(';') + FTemplateList + QLatin1Char(';')).contains(entry);
+    if (!listed
+        && !ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"),
+                            FTemplateList + trimmed + QLatin1Char(';')))
+        return;
+    if (!WriteTemplate(ini, name))
+        return;
+
+    bool inCombo = false;
+    for (int i = 0; i < ui->Cmb_TemplateList->count() && !inCombo; ++i)
+        inCombo = sameText(ui->Cmb_TemplateList->itemText(i), trimmed);
+    if (!inCombo)
+        ui->Cmb_TemplateList->addItem(trimmed);
+    if (!listed)
+        FTemplateList += trimmed + QLatin1Char(';');
+
+    ShowMessage(IsChineseFace() ? QStringLiteral("保存模板成功！") : FMsg03);
+}
+
+void TFrm_QryScanner::BtnDeleteTemplateClick()
+{
+    // The default template has no name and cannot be deleted.
+    const QString name = ui->Cmb_TemplateList->currentText();
+    if (name.trimmed().isEmpty())
+        return;
+    IniFile ini(ConfigPath());
+    const QString list = removeTemplateName(FTemplateList, name);
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"), list))
+        return;
+    FTemplateList = list;
+    if (!ini.EraseSection(name))
+        return;
+    ui->Cmb_TemplateList->removeItem(ui->Cmb_TemplateList->currentIndex());
+    ui->Cmb_TemplateList->setCurrentIndex(-1);
+}
+
+void TFrm_QryScanner::Chb_UNIONClick()
+{
+    IniFile ini(ConfigPath());
+    ini.WriteString(kBasicConfig, QStringLiteral("MergeExport"),
+                    ui->Chb_UNION->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFrm_QryScanner::PCChange()
+{
+    // Once left, the configuration page cannot be reached again in this run.
+    const int configuration = ui->PC->indexOf(ui->TS_ScannerConfig);
+    if (ui->PC->currentIndex() != configuration) {
+        ui->PC->setTabVisible(configuration, false);
+        return;
+    }
+    // A manager that cannot be loaded leaves the list as it was.
+    const std::optional<QStringList> names = Twain->Refresh();
+    if (!names)
+        return;
+    ui->ListSources->clear();
+    ui->ListSources->addItems(*names);
+    if (names->isEmpty())
+        return;
+    const int found = FScannerName.trimmed().isEmpty() ? 0 : static_cast<int>(names->indexOf(FScannerName));
+    ui->ListSources->setCurrentRow(found < 0 ? 0 : found);
+}
+
+void TFrm_QryScanner::ChooseScanner(const QString &name)
+{
+    ui->Edt_DefaultDevice->setText(name);
+    FScannerName = name;
+    if (!name.trimmed().isEmpty()) {
+        IniFile ini(ConfigPath());
+        ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), name);
+    }
+}
+
+void TFrm_QryScanner::Btn_SelectSourceClick()
+{
+    OopsTwain1->SelectSource();
+    TW_IDENTITY identity{};
+    if (OopsTwain1->GetSourceIdentity(identity) != TWRC_SUCCESS)
+        return;
+    ChooseScanner(DUdazOvaza::ProductNameOf(identity));
+}
+
+void TFrm_QryScanner::ListSourcesClick()
+{
+    const QListWidgetItem *item = ui->ListSources->currentItem();
+    if (!item || item->text().trimmed().isEmpty())
+        return;
+    ChooseScanner(item->text());
+}
+
+void TFrm_QryScanner::BtnExitClick()
+{
+    close();
+}
+
+void TFrm_QryScanner::ShowMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,115 @@
+// The workstation's main window: results page, image page, scanner and
+// template configuration page, help page.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+namespace Ui {
+class TFrm_QryScanner;
+}
+
+class DUdazOvaza;
+class IniFile;
+class QLineEdit;
+class QTableWidget;
+class Twain;
+
+// Title of the application in both language faces.
+QString ApplicationTitle();
+
+class TFrm_QryScanner : public QWidget {
+    Q_OBJECT
+
+public:
+    // File names in the program directory.
+    static const QString ConfigFileName;
+    static const QString CaptionsFileName;
+
+    // One box template: BoxCount and the fourteen geometry values, in the
+    // order in which they are saved.
+    static constexpr int kTemplateKeyCount = 15;
+    using TemplateValues = std::array<QString, kTemplateKeyCount>;
+    static const std::array<const char *, kTemplateKeyCount> TemplateKeys;
+
+    // `programDirectory` is where the embedded files are written and read:
+    // the executable's directory, or the per-user directory standing in for it.
+    explicit TFrm_QryScanner(const QString &programDirectory, QWidget *parent = nullptr);
+    ~TFrm_QryScanner() override;
+
+    QString ProgramDirectory() const { return FProgramDir; }
+    QString ConfigPath() const { return FProgramDir + ConfigFileName; }
+    QString CaptionsPath() const { return FProgramDir + CaptionsFileName; }
+    QString ScannerName() const { return FScannerName; }
+    QString TemplateList() const { return FTemplateList; }
+    QString Language() const { return FLanguage; }
+    QString ExportFilter() const { return FExportFilter; }
+    QString ScanMode() const { return FScanMode; }
+    bool IsChineseFace() const;
+    // Set when the start could not be completed; the program then ends.
+    bool StartFailed() const { return FStartFailed; }
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void LoadCaptions();
+    void LoadConfiguration();
+    void Cmb_TemplateListChange();
+    void Cmb_BoxCountChange();
+    void PlaceTemplateBoxes();
+    void Btn_SaveDefaultTempClick();
+    void BtnSaveTemplateClick();
+    void BtnDeleteTemplateClick();
+    void Chb_UNIONClick();
+    void PCChange();
+    void Btn_SelectSourceClick();
+    void ListSourcesClick();
+    void BtnExitClick();
+
+public:
+    // Key filter of the fourteen geometry fields: digits, backspace and
+    // Enter pass, every other typed character is dropped (Key becomes 0).
+    void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Grid header reset: header row in the current language, one data row.
+    void ResetGrid(QTableWidget *grid);
+    static void ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1,
+                          const QString &header2);
+    void SetCaption(const QString &componentName, const QString &text);
+    QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of TemplateKeys
+    static TemplateValues ReadTemplate(const IniFile &ini, const QString &section,
+                                       bool builtInDefaults);
+    bool WriteTemplate(IniFile &ini, const QString &section) const;
+    bool SaveDefaultTemplate();
+    void ShowMessage(const QString &text);
+    // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
+    void ChooseScanner(const QString &name);
+
+    std::unique_ptr<Ui::TFrm_QryScanner> ui;
+    // The acquisition component and the independent source lister.
+    DUdazOvaza *OopsTwain1 = nullptr;
+    ::Twain *Twain = nullptr;
+    QString FProgramDir;
+    QString FScannerName;
+    QString FTemplateList;
+    QString FScanMode;
+    QString FLanguage;
+    QString FExportFilter;
+    QString FMsg01;
+    QString FMsg02;
+    QString FMsg03;
+    QString FCells100;
+    QString FCells110;
+    QString FCells120;
+    QString FCells220;
+    bool FShown = false;
+    bool FStartFailed = false;
+};

@@ -1,0 +1,27 @@
+#include "decoder_binding.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+
+DecoderBinding &Decoder()
+{
+    static DecoderBinding binding;
+    return binding;
+}
+
+bool BindDecoder(const QString &libraryPath)
+{
+    DecoderBinding &binding = Decoder();
+    binding.Library = nullptr;
+    binding.QuorvexImage1 = nullptr;
+    // By full path: the dynamic loader's search would not look in the program
+    // directory, nor in the per-user directory that may stand in for it.
+    // Never closed: the decoder stays loaded for the life of the process.
+    binding.Library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (binding.Library == nullptr)
+        return false;
+    binding.QuorvexImage1 =
+        reinterpret_cast<QuorvexImage1Function>(dlsym(binding.Library, "QuorvexImage1"));
+    return binding.QuorvexImage1 != nullptr;
+}

@@ -1,0 +1,79 @@
+#include "U_SaveTemplate.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "U_QryScanner.h"
+#include "ui_U_SaveTemplate.h"
+
+TfrmSaveTemplate::TfrmSaveTemplate(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmSaveTemplate>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(393, 162);
+    QFont dialogFont(QStringLiteral("宋体"));
+    dialogFont.setPixelSize(13);
+    setFont(dialogFont);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(ui->BtnSave, &QPushButton::clicked, this, &TfrmSaveTemplate::BtnSaveClick);
+    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmSaveTemplate::BtnCloseClick);
+    ui->edtTemplateName->installEventFilter(this);
+    FormCreate();
+}
+
+TfrmSaveTemplate::~TfrmSaveTemplate() = default;
+
+QString TfrmSaveTemplate::TemplateName() const
+{
+    return ui->edtTemplateName->text();
+}
+
+void TfrmSaveTemplate::FormCreate()
+{
+    Confirmed = false;
+}
+
+void TfrmSaveTemplate::BtnSaveClick()
+{
+    if (!ui->edtTemplateName->text().trimmed().isEmpty()) {
+        Confirmed = true;
+        accept();
+        return;
+    }
+    QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("请输入模版名称！"),
+                         QMessageBox::Ok);
+    ui->edtTemplateName->setFocus();
+}
+
+void TfrmSaveTemplate::BtnCloseClick()
+{
+    reject();
+}
+
+void TfrmSaveTemplate::edtTemplateNameKeyPress(QObject *, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ui->BtnSave->setFocus();
+        event->accept();
+    }
+}
+
+bool TfrmSaveTemplate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edtTemplateName && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Consumed here, or the dialog would take Enter as "accept".
+            edtTemplateNameKeyPress(watched, key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
