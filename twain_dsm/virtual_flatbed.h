@@ -1,0 +1,15 @@
+// A flatbed that "scans" a picture file, so that the workstation runs its
+// whole job on a machine without a scanner.
+#pragma once
+
+#include "data_source.h"
+
+class VirtualFlatbed : public DataSource {
+public:
+    VirtualFlatbed();
+
+    static TW_IDENTITY MakeIdentity();
+
+protected:
+    void StartScan() override;
+};
