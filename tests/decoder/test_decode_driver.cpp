@@ -7,33 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "decode_context_fixture.h"
 #include "decode_driver.h"
 #include "image_readers.h"
 #include "test_files.h"
 
 using namespace quorvex;
 using testing_support::greyBmp24;
+using decode_context_fixture::Context;
+using decode_context_fixture::newContext;
 
 namespace {
 
-struct ContextDeleter {
-    void operator()(DecodeContext *c) const
-    {
-        releaseImage(c->image);
-        resetCandidateTable(*c);
-        std::free(c);
-    }
-};
-using Context = std::unique_ptr<DecodeContext, ContextDeleter>;
-
-Context newContext()
-{
-    auto *c = static_cast<DecodeContext *>(std::calloc(1, sizeof(DecodeContext)));
-    c->flags = kStopAtFirstSymbol;
-    resetImage(c->image);
-    resetCandidateTable(*c);
-    return Context(c);
-}
 
 SymbolCandidate candidateAt(float x, float y)
 {

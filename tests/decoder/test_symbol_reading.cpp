@@ -11,8 +11,6 @@
 #include <random>
 #include <set>
 
-#include <jpeglib.h>
-
 #include "codeword_placement.h"
 #include "codeword_streams.h"
 #include "decode_driver.h"
@@ -329,35 +327,6 @@ TEST(SymbolReading, BufferContractWithRealSymbols)
     }
 }
 
-namespace {
-
-bool writeGreyscaleJpeg(const std::string &path, const GreyPicture &picture)
-{
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(picture.pixels.data() + static_cast<size_t>(cinfo.next_scanline) * picture.width);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(file) == 0;
-}
-
-}  // namespace
 
 // Files the first attempt cannot read are decoded from their half-size copy.
 TEST(SymbolReading, HalfSizeRetryReadsWhatTheFirstAttemptCannot)
@@ -369,7 +338,7 @@ TEST(SymbolReading, HalfSizeRetryReadsWhatTheFirstAttemptCannot)
     options.angleDegrees = 30;
     const GreyPicture picture = renderSymbol(encodeDataMatrix(text, 14), options);
     writeFile("tube.dat", bmp24Of(picture));          // not a recognised ending
-    ASSERT_TRUE(writeGreyscaleJpeg("tube.jpg", picture));  // greyscale: refused by the file route
+    ASSERT_TRUE(writeJpegFile("tube.jpg", picture, 92, true));  // greyscale: refused by the file route
     for (const char *path : {"tube.dat", "tube.jpg"}) {
         std::vector<char> buffer(64, '#');
         EXPECT_EQ(QuorvexImage1(path, 64, buffer.data()), static_cast<int>(text.size())) << path;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decode_context.h"
+#include "decode_context_fixture.h"
 #include "decode_driver.h"
 #include "size_selection.h"
 #include "symbol_renderer.h"
@@ -23,32 +24,11 @@ using testing_support::ModuleMatrix;
 using testing_support::RenderOptions;
 using testing_support::renderSymbol;
 
+using decode_context_fixture::Context;
+using decode_context_fixture::contextWith;
+
 namespace {
 
-struct ContextDeleter {
-    void operator()(DecodeContext *c) const
-    {
-        releaseImage(c->image);
-        resetCandidateTable(*c);
-        std::free(c);
-    }
-};
-using Context = std::unique_ptr<DecodeContext, ContextDeleter>;
-
-// A context whose working image is the picture (rows flipped: row 0 at the bottom).
-Context contextWith(const GreyPicture &picture)
-{
-    auto *c = static_cast<DecodeContext *>(std::calloc(1, sizeof(DecodeContext)));
-    c->flags = kStopAtFirstSymbol;
-    resetImage(c->image);
-    resetCandidateTable(*c);
-    const size_t w = static_cast<size_t>(picture.width), h = static_cast<size_t>(picture.height);
-    auto *plane = static_cast<uint8_t *>(std::malloc(w * h));
-    for (size_t y = 0; y < h; ++y)
-        std::memcpy(plane + y * w, picture.pixels.data() + (h - 1 - y) * w, w);
-    adoptPlane(c->image, plane, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    return Context(c);
-}
 
 GreyPicture flatPicture(int side, uint8_t grey)
 {

@@ -1,5 +1,6 @@
 #include "symbol_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -170,7 +171,7 @@ bool writePngFile(const std::string &path, const GreyPicture &picture)
     return std::fclose(file) == 0;
 }
 
-bool writeJpegFile(const std::string &path, const GreyPicture &picture, int quality)
+bool writeJpegFile(const std::string &path, const GreyPicture &picture, int quality, bool greyscale)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -182,16 +183,19 @@ bool writeJpegFile(const std::string &path, const GreyPicture &picture, int qual
     jpeg_stdio_dest(&cinfo, file);
     cinfo.image_width = static_cast<JDIMENSION>(picture.width);
     cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = 3;  // a colour JPEG: greyscale ones are not read
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = greyscale ? 1 : 3;
+    cinfo.in_color_space = greyscale ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t *grey = picture.pixels.data() + static_cast<size_t>(cinfo.next_scanline) * picture.width;
-        for (int x = 0; x < picture.width; ++x)
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey[x];
+        if (greyscale)
+            std::copy(grey, grey + picture.width, row.begin());
+        else
+            for (int x = 0; x < picture.width; ++x)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey[x];
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }

@@ -45,6 +45,8 @@ GreyPicture renderSymbol(const ModuleMatrix &matrix, const RenderOptions &option
 std::vector<uint8_t> bmp24Of(const GreyPicture &picture);
 bool writeBmp24File(const std::string &path, const GreyPicture &picture);
 bool writePngFile(const std::string &path, const GreyPicture &picture);
-bool writeJpegFile(const std::string &path, const GreyPicture &picture, int quality = 92);
+// A colour JPEG unless `greyscale` (which the file route does not read).
+bool writeJpegFile(const std::string &path, const GreyPicture &picture, int quality = 92,
+                   bool greyscale = false);
 
 }  // namespace testing_support
