@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the workstation under a virtual X server, once per language face and
-# page, and saves what it shows as PNG files in docs/.
+# page, and saves what it shows as PNG files in docs/; then the pictures after
+# a scan of the sample scan.
 # Usage: scripts/make-screenshots.sh [BUILD_DIR]   (default: build)
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ if [ -n "$missing" ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 fi
 
-cmake --build "$build" --target Orvanta
+cmake --build "$build" --target Orvanta scan_screenshots
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -45,3 +46,7 @@ shot orvanta-english English "CanoScan 9000F"
 shot orvanta-chinese Chinese "CanoScan 9000F"
 shot orvanta-configuration-english English ""
 shot orvanta-configuration-chinese Chinese ""
+
+# After a scan of the bundled sample scan: drawn by the program itself,
+# headless (it needs a build with the tests).
+QT_QPA_PLATFORM=offscreen "$build/bin/scan_screenshots" docs

@@ -9,7 +9,7 @@
 //
 // The flatbed's picture is, in this order: the file named by the environment
 // variable ORVANTA_FLATBED_IMAGE, the ImageFile setting, and
-// "virtual_flatbed.png" beside the manager library.
+// "virtual_flatbed.jpg" beside the manager library (the bundled sample scan).
 #pragma once
 
 #include <QString>
@@ -17,7 +17,7 @@
 
 inline constexpr const char *kSettingsVariable = "ORVANTA_TWAIN_SETTINGS";
 inline constexpr const char *kFlatbedImageVariable = "ORVANTA_FLATBED_IMAGE";
-inline constexpr const char *kDefaultFlatbedImage = "virtual_flatbed.png";
+inline constexpr const char *kDefaultFlatbedImage = "virtual_flatbed.jpg";
 
 QString SettingsFilePath();
 QString DefaultSourceName();

@@ -24,6 +24,7 @@
 #include "embedded_files.h"
 #include "export/U_SaveTemplate.h"
 #include "ini_file.h"
+#include "picture_save.h"
 #include "program_directory.h"
 #include "ui_U_QryScanner.h"
 
@@ -168,11 +169,27 @@ TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *paren
     connect(ui->PC, &QTabWidget::currentChanged, this, &TFrm_QryScanner::PCChange);
 
     OopsTwain1 = new DUdazOvaza(this);
+    // Direct: the image lives only while the component emits it.
+    connect(OopsTwain1, &DUdazOvaza::OnCaptrue, this, &TFrm_QryScanner::OopsTwain1Captrue, Qt::DirectConnection);
     Twain = new ::Twain(this);
     connect(ui->Btn_SelectSource, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_SelectSourceClick);
     connect(ui->ListSources, &QListWidget::itemClicked, this, &TFrm_QryScanner::ListSourcesClick);
     for (int i = 1; i < kTemplateKeyCount; ++i)
         TemplateField(i)->installEventFilter(this);
+
+    connect(ui->Btn_ReadAll, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_ReadAllClick);
+    connect(ui->Btn_ScanAndPreview, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_ScanAndPreviewClick);
+    connect(ui->RkBoxCDB, &TRkBoxCDB::OnChange, this, &TFrm_QryScanner::RkBoxCDBChange);
+    connect(ui->RkBoxCDB_Box2, &TRkBoxCDB::OnChange, this, &TFrm_QryScanner::RkBoxCDB_Box2Change);
+    connect(ui->SG, &QTableWidget::cellClicked, this, &TFrm_QryScanner::SGClick);
+    connect(ui->SG_Box2, &QTableWidget::cellClicked, this, &TFrm_QryScanner::SGClick);
+    connect(ui->RPC_ShowBox, &QTabWidget::currentChanged, this, &TFrm_QryScanner::RPC_ShowBoxChange);
+    connect(ui->Chb_ShowImageStyle, &QCheckBox::clicked, this, &TFrm_QryScanner::Chb_ShowImageStyleClick);
+    connect(ui->Chb_ShowUserIntf, &QCheckBox::clicked, this, &TFrm_QryScanner::Chb_ShowImageStyleClick);
+    connect(ui->Btn_SavePicture, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_SavePictureClick);
+    for (TImage *image : {ui->Img_Scanner, ui->Img_Square, ui->Img_Rectangle})
+        connect(image, &TImage::DblClick, this, &TFrm_QryScanner::Img_SquareDblClick);
+    SavePictureDialog1 = NewSavePictureDialog(this);
 
     FormCreate();
 }

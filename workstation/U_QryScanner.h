@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QList>
+
 #include <array>
 #include <memory>
 
@@ -14,8 +16,14 @@ class TFrm_QryScanner;
 
 class DUdazOvaza;
 class IniFile;
+class QFileDialog;
+class QImage;
+class QLabel;
 class QLineEdit;
 class QTableWidget;
+class QWidget;
+class TImage;
+class TRkBoxCDB;
 class Twain;
 
 // Title of the application in both language faces.
@@ -51,6 +59,9 @@ public:
     bool IsChineseFace() const;
     // Set when the start could not be completed; the program then ends.
     bool StartFailed() const { return FStartFailed; }
+    // True while a captured image is being processed.
+    bool Capturing() const { return FCapturing; }
+    DUdazOvaza *TwainComponent() const { return OopsTwain1; }
 
 public slots:
     void FormCreate();
@@ -69,10 +80,30 @@ public slots:
     void ListSourcesClick();
     void BtnExitClick();
 
+    // Scanning: the two scan buttons and the capture handler.
+    void Btn_ReadAllClick();
+    void Btn_ScanAndPreviewClick();
+    void OopsTwain1Captrue(QObject *Sender, const QImage *bmp);
+
+    // Results view.
+    void ResetResultGrids();
+    void RkBoxCDBChange();
+    void RkBoxCDB_Box2Change();
+    void SGClick(int row, int column);
+    void RPC_ShowBoxChange();
+    void Chb_ShowImageStyleClick();
+    void Btn_SavePictureClick();
+    void Img_SquareDblClick(TImage *Sender);
+
 public:
     // Key filter of the fourteen geometry fields: digits, backspace and
     // Enter pass, every other typed character is dropped (Key becomes 0).
     void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
+
+    // Cuts the box image into rows x columns positions, decodes each one and
+    // fills the grid; the counts and the decoded-position list are updated.
+    void DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid, int &decodedCount,
+                         int &failedCount, QString &decodedPositions);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -93,6 +124,32 @@ private:
     // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
     void ChooseScanner(const QString &name);
 
+    // The controls of one box as the capture handler uses them.
+    struct BoxControls {
+        TImage *image;
+        QWidget *outline;
+        QTableWidget *grid;
+        QLabel *hint;
+        TRkBoxCDB *diagram;
+        QLineEdit *top;
+        QLineEdit *left;
+        QLineEdit *width;
+        QLineEdit *height;
+        QLineEdit *rows;
+        QLineEdit *columns;
+        QString filePrefix;  // of the box image file
+    };
+    BoxControls Box1Controls() const;
+    BoxControls Box2Controls() const;
+    // Steps of one box in the capture handler; false where the handler stops.
+    bool ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram);
+    bool CutBox(const QImage &scanned, const BoxControls &box);
+    void ShowScannedImage(const QImage &scanned);
+    // The scroll box's contents cover the image wherever it is placed.
+    void UpdateScannerScrollExtent();
+    // Controls that must not act while a capture is processed.
+    QList<QWidget *> ScanLockedControls() const;
+
     std::unique_ptr<Ui::TFrm_QryScanner> ui;
     // The acquisition component and the independent source lister.
     DUdazOvaza *OopsTwain1 = nullptr;
@@ -112,4 +169,6 @@ private:
     QString FCells220;
     bool FShown = false;
     bool FStartFailed = false;
+    bool FCapturing = false;
+    QFileDialog *SavePictureDialog1 = nullptr;
 };

@@ -277,10 +277,10 @@ private slots:
 
     void flatbedDefaultPicture()
     {
-        // Beside the manager: the placeholder drawn at build time.
+        // Beside the manager: the bundled sample scan, 10 pixels per millimetre.
         Scan();
         QCOMPARE(images.size(), 1);
-        QCOMPARE(images.front().size(), QSize(850, 1169));
+        QCOMPARE(images.front().size(), QSize(2160, 2970));
     }
 
     void flatbedWithoutPicture()
