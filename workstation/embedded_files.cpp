@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "atomic_write.h"
 
 // The resource file is compiled into the same static library, which the
 // linker would otherwise drop as unreferenced.
@@ -31,12 +32,5 @@ bool ExtractRes(const QString &name, const QString &type, const QString &path)
     const QByteArray bytes = EmbeddedResource(name, type);
     if (bytes.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(path, bytes);
 }

@@ -2,9 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <limits>
+
+#include "atomic_write.h"
 
 namespace {
 
@@ -262,14 +263,5 @@ bool IniFile::save(const std::vector<Line> &lines)
     QByteArray bytes;
     for (const Line &line : lines)
         bytes += line.raw;
-    // Written beside the original and renamed over it, so a full disk or a
-    // crash leaves the old file rather than half a new one.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(m_path, bytes);
 }

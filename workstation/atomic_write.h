@@ -1,0 +1,9 @@
+// Whole-file writes that never leave half a file behind.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes beside the target and renames over it, so a full disk or a crash
+// leaves the old file (or none) rather than a truncated one.
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
