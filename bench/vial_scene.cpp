@@ -4,38 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "scene_drawing.h"
+
 namespace vial_corpus {
 namespace {
 
 using testing_support::GreyPicture;
 using testing_support::ModuleMatrix;
 
-// splitmix64: a fixed generator, so a corpus does not depend on the standard
-// library's distributions.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    bool chance(double p) { return uniform() < p; }
-    double normal()
-    {
-        // Box-Muller; 1 - u keeps the logarithm finite.
-        const double u = 1.0 - uniform();
-        const double v = uniform();
-        return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
-    }
-
-private:
-    uint64_t state_;
-};
+using Random = testing_support::SceneRandom;
 
 uint64_t mix(uint64_t a, uint64_t b)
 {
@@ -106,30 +83,8 @@ double latticeNoise(uint64_t seed, double x, double y)
 
 bool markedAt(const TubeScene &s, double x, double y)
 {
-    const ModuleMatrix &m = s.matrix;
-    if (m.size == 0)
-        return false;
-    const double a = s.angleDegrees * M_PI / 180.0;
-    const double c = std::cos(a), sn = std::sin(a);
-    const double half = m.size * s.pitchMm / 2.0;
-    const double px = x - s.codeXMm, py = y - s.codeYMm;
-    const double u = c * px + sn * py + half;
-    const double v = -sn * px + c * py + half;
-    const int column = static_cast<int>(std::floor(u / s.pitchMm));
-    const int row = static_cast<int>(std::floor(v / s.pitchMm));
-    const double reach = s.markScale * s.pitchMm / 2.0;
-    // Marks may spill into the neighbouring modules when they are larger than a pitch.
-    for (int r = row - 1; r <= row + 1; ++r)
-        for (int k = column - 1; k <= column + 1; ++k) {
-            if (r < 0 || k < 0 || r >= m.size || k >= m.size || !m.at(r, k))
-                continue;
-            const double du = u - (k + 0.5) * s.pitchMm;
-            const double dv = v - (r + 0.5) * s.pitchMm;
-            if (s.roundDots ? du * du + dv * dv <= reach * reach
-                            : std::max(std::fabs(du), std::fabs(dv)) <= reach)
-                return true;
-        }
-    return false;
+    return testing_support::markedAt(
+        {&s.matrix, s.codeXMm, s.codeYMm, s.angleDegrees * M_PI / 180.0, s.pitchMm, s.markScale, s.roundDots}, x, y);
 }
 
 double sceneGrey(const TubeScene &s, double x, double y)

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_drawing.h"
 #include "symbol_renderer.h"
 
 namespace {
@@ -32,32 +33,7 @@ using testing_support::ModuleMatrix;
 constexpr double kBedWidthMm = 216;
 constexpr double kBedHeightMm = 297;
 
-// splitmix64: a fixed generator, independent of the standard library's
-// distributions, so the scan is the same everywhere.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    bool chance(double p) { return uniform() < p; }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    double normal()
-    {
-        const double u = 1.0 - uniform();
-        const double v = uniform();
-        return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
-    }
-
-private:
-    uint64_t state_;
-};
+using Random = testing_support::SceneRandom;
 
 struct Colour {
     double r = 0, g = 0, b = 0;
@@ -267,27 +243,7 @@ double latticeNoise(uint64_t seed, double x, double y)
 
 bool markedAt(const Hole &h, double x, double y)
 {
-    const ModuleMatrix &m = h.matrix;
-    if (m.size == 0)
-        return false;
-    const double c = std::cos(h.angle), s = std::sin(h.angle);
-    const double half = m.size * h.pitch / 2.0;
-    const double px = x - h.codeX, py = y - h.codeY;
-    const double u = c * px + s * py + half;
-    const double v = -s * px + c * py + half;
-    const int column = static_cast<int>(std::floor(u / h.pitch));
-    const int row = static_cast<int>(std::floor(v / h.pitch));
-    const double reach = h.markScale * h.pitch / 2.0;
-    for (int r = row - 1; r <= row + 1; ++r)
-        for (int k = column - 1; k <= column + 1; ++k) {
-            if (r < 0 || k < 0 || r >= m.size || k >= m.size || !m.at(r, k))
-                continue;
-            const double du = u - (k + 0.5) * h.pitch;
-            const double dv = v - (r + 0.5) * h.pitch;
-            if (h.roundDots ? du * du + dv * dv <= reach * reach : std::max(std::fabs(du), std::fabs(dv)) <= reach)
-                return true;
-        }
-    return false;
+    return testing_support::markedAt({&h.matrix, h.codeX, h.codeY, h.angle, h.pitch, h.markScale, h.roundDots}, x, y);
 }
 
 const Colour kLid{222, 224, 227};

@@ -280,7 +280,7 @@ inline std::vector<uint8_t> readBytes(const std::string &path)
 // store the expected grey of the pixel, palette types index a palette made of
 // the picture's distinct colours, 16-bit samples repeat the 8-bit value in
 // both bytes so that stripping to 8 bits gives it back.
-struct PngSpec {
+struct PngFormat {
     int colourType;  // PNG_COLOR_TYPE_*
     int bitDepth;
     bool interlaced = false;
@@ -288,14 +288,14 @@ struct PngSpec {
 
 // Writes `picture` in the given form and returns what a grey reader must see
 // for it (for grey types and low bit depths the picture is first reduced).
-inline Picture writePng(const std::string &path, const Picture &picture, const PngSpec &spec)
+inline Picture writePng(const std::string &path, const Picture &picture, const PngFormat &format)
 {
     Picture seen = picture;
-    const bool grey = (spec.colourType & PNG_COLOR_MASK_COLOR) == 0;
-    const bool palette = spec.colourType == PNG_COLOR_TYPE_PALETTE;
-    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0;
+    const bool grey = (format.colourType & PNG_COLOR_MASK_COLOR) == 0;
+    const bool palette = format.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (format.colourType & PNG_COLOR_MASK_ALPHA) != 0;
     const int channels = palette ? 1 : (grey ? 1 : 3) + (alpha ? 1 : 0);
-    const int maxSample = (1 << spec.bitDepth) - 1;
+    const int maxSample = (1 << format.bitDepth) - 1;
 
     std::vector<png_color> colours;
     std::vector<uint32_t> samples;  // per pixel per channel
@@ -318,35 +318,35 @@ inline Picture writePng(const std::string &path, const Picture &picture, const P
         } else if (grey) {
             // libpng widens low-depth grey by bit replication (v * 255 / max).
             const uint8_t g = expectedGrey(c);
-            const uint32_t level = spec.bitDepth == 16 ? g * 257u : g >> (8 - spec.bitDepth);
-            const uint8_t back = spec.bitDepth == 16 ? g : static_cast<uint8_t>(level * 255 / maxSample);
+            const uint32_t level = format.bitDepth == 16 ? g * 257u : g >> (8 - format.bitDepth);
+            const uint8_t back = format.bitDepth == 16 ? g : static_cast<uint8_t>(level * 255 / maxSample);
             seen.pixels[i] = {back, back, back};
             samples.push_back(level);
             if (alpha)
-                samples.push_back(spec.bitDepth == 16 ? 0x1234 : 0x5A);
+                samples.push_back(format.bitDepth == 16 ? 0x1234 : 0x5A);
         } else {
-            const uint32_t scale = spec.bitDepth == 16 ? 257 : 1;
+            const uint32_t scale = format.bitDepth == 16 ? 257 : 1;
             samples.push_back(c.r * scale);
             samples.push_back(c.g * scale);
             samples.push_back(c.b * scale);
             if (alpha)
-                samples.push_back(spec.bitDepth == 16 ? 0x1234 : 0x5A);
+                samples.push_back(format.bitDepth == 16 ? 0x1234 : 0x5A);
         }
     }
-    const size_t rowBytes = (size_t{picture.width} * channels * spec.bitDepth + 7) / 8;
+    const size_t rowBytes = (size_t{picture.width} * channels * format.bitDepth + 7) / 8;
     std::vector<uint8_t> image(rowBytes * picture.height, 0);
     for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t i = 0; i < picture.width * channels; ++i) {
             const uint32_t v = samples[size_t{y} * picture.width * channels + i];
             uint8_t *row = image.data() + y * rowBytes;
-            if (spec.bitDepth == 16) {
+            if (format.bitDepth == 16) {
                 row[2 * i] = static_cast<uint8_t>(v >> 8);
                 row[2 * i + 1] = static_cast<uint8_t>(v);
-            } else if (spec.bitDepth == 8) {
+            } else if (format.bitDepth == 8) {
                 row[i] = static_cast<uint8_t>(v);
             } else {
-                const uint32_t perByte = 8 / spec.bitDepth;
-                const uint32_t shift = 8 - spec.bitDepth * (i % perByte + 1);
+                const uint32_t perByte = 8 / format.bitDepth;
+                const uint32_t shift = 8 - format.bitDepth * (i % perByte + 1);
                 row[i / perByte] |= static_cast<uint8_t>(v << shift);  // leftmost pixel in the high bits
             }
         }
@@ -362,8 +362,8 @@ inline Picture writePng(const std::string &path, const Picture &picture, const P
         rows[y] = image.data() + y * rowBytes;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, picture.width, picture.height, spec.bitDepth, spec.colourType,
-                     spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, picture.width, picture.height, format.bitDepth, format.colourType,
+                     format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         if (palette)
             png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));

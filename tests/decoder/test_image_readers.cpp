@@ -405,7 +405,7 @@ TEST(BmpCrop, RectanglesOutsideABottomUpPictureFail)
 TEST(PngReader, EveryColourTypeGivesTheExpectedPlane)
 {
     static const struct item {
-        PngSpec spec;
+        PngFormat format;
     } data[] = {
         /*  0*/ {{PNG_COLOR_TYPE_PALETTE, 8}},
         /*  1*/ {{PNG_COLOR_TYPE_PALETTE, 4}},
@@ -427,7 +427,7 @@ TEST(PngReader, EveryColourTypeGivesTheExpectedPlane)
     const Picture picture = patternedPicture(11, 7);
     for (size_t i = 0; i < sizeof data / sizeof data[0]; ++i) {
         const std::string path = dir.file("fixture" + std::to_string(i) + ".png");
-        const Picture seen = writePng(path, picture, data[i].spec);
+        const Picture seen = writePng(path, picture, data[i].format);
         Image image;
         ASSERT_EQ(quorvex::readPngFile(image.image, path.c_str()), 1) << "row " << i;
         EXPECT_EQ(image.image.width, 11u) << "row " << i;

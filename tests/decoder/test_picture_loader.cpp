@@ -137,7 +137,7 @@ TEST(PictureLoader, AcceptsEveryUncompressedBmpLayout)
 
 TEST(PictureLoader, AcceptsEveryPngColourType)
 {
-    static const PngSpec data[] = {
+    static const PngFormat data[] = {
         /* 0*/ {PNG_COLOR_TYPE_PALETTE, 8},
         /* 1*/ {PNG_COLOR_TYPE_PALETTE, 1},
         /* 2*/ {PNG_COLOR_TYPE_GRAY, 2},
