@@ -1,7 +1,9 @@
 #!/bin/sh
 # The main job: builds the workstation and starts it on the virtual flatbed,
 # which scans the bundled sample scan (two boxes laid out as the "Rack100-96"
-# template); press SCAN to read every vial position.
+# template); press SCAN to read every vial position and SAVE AS to save them.
+# Without a display it runs the same job unattended: one scan, the codes read
+# saved to build-main/rack100-96-results.xlsx, a summary line per box.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,9 +28,7 @@ if [ ! -f "$bin/Config.ini" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Orvanta is built ($bin/Orvanta) but there is no display to show its window:" >&2
-    echo "neither DISPLAY nor WAYLAND_DISPLAY is set. Run this command in a desktop session" >&2
-    echo "(or over ssh -X); scripts/run-tests.sh runs the same scan headless in its tests." >&2
-    exit 1
+    echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the job unattended." >&2
+    exec "$bin/Orvanta" --scan --template Rack100-96 --output build-main/rack100-96-results.xlsx
 fi
 exec "$bin/Orvanta"

@@ -119,6 +119,8 @@ QString ApplicationTitle()
 
 const QString TFrm_QryScanner::ConfigFileName = QStringLiteral("Config.ini");
 const QString TFrm_QryScanner::CaptionsFileName = QStringLiteral("LanguageDesc.ini");
+const QString TFrm_QryScanner::DefaultExportFilter =
+    QStringLiteral("Excel(*.xlsx)|*.xlsx|Excel(*.xls)|*.xls|Excel(*.csv)|*.csv");
 const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> TFrm_QryScanner::TemplateKeys = {
     "BoxCount", "B1Top",    "B1Height", "B1Left", "B1Width",  "B1Row",    "B1Column", "B1Radial",
     "B2Top",    "B2Height", "B2Left",   "B2Widht", "B2Row",   "B2Column", "B2Radial"};
@@ -190,6 +192,8 @@ TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *paren
     for (TImage *image : {ui->Img_Scanner, ui->Img_Square, ui->Img_Rectangle})
         connect(image, &TImage::DblClick, this, &TFrm_QryScanner::Img_SquareDblClick);
     SavePictureDialog1 = NewSavePictureDialog(this);
+    connect(ui->Btn_SaveAll, &QPushButton::clicked, this, &TFrm_QryScanner::Btn_SaveAllClick);
+    dlgSavedlg1 = NewSaveDialog(this, QStringLiteral("dlgSavedlg1"));
 
     FormCreate();
 }
@@ -239,7 +243,8 @@ void TFrm_QryScanner::FormShow()
         FStartFailed = true;
         ReportStartupFailure(
             QStringLiteral("程序无法写入配置文件 %1。\nThe program cannot write its settings file %1.")
-                .arg(ConfigPath()));
+                .arg(ConfigPath()),
+            !FUnattended);
         QCoreApplication::exit(1);
     }
 }
@@ -371,9 +376,7 @@ void TFrm_QryScanner::LoadConfiguration()
         ini.ReadString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), QString());
     FTemplateList = ini.ReadString(kBasicConfig, QStringLiteral("TemplateLst"), QString());
     const TemplateValues defaults = ReadTemplate(ini, kDefaultBoxConfig, true);
-    FExportFilter = ini.ReadString(
-        kBasicConfig, QStringLiteral("FilterName"),
-        QStringLiteral("Excel(*.xlsx)|*.xlsx|Excel(*.xls)|*.xls|Excel(*.csv)|*.csv"));
+    FExportFilter = ini.ReadString(kBasicConfig, QStringLiteral("FilterName"), DefaultExportFilter);
     {
         // Loading the setting is no change of it: nothing to write back.
         const QSignalBlocker blocker(ui->Chb_UNION);

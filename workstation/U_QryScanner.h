@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+#include "export/export_data.h"
+
 namespace Ui {
 class TFrm_QryScanner;
 }
@@ -36,6 +38,8 @@ public:
     // File names in the program directory.
     static const QString ConfigFileName;
     static const QString CaptionsFileName;
+    // Filter of the spreadsheet save dialog until the settings give one.
+    static const QString DefaultExportFilter;
 
     // One box template: BoxCount and the fourteen geometry values, in the
     // order in which they are saved.
@@ -95,6 +99,9 @@ public slots:
     void Btn_SavePictureClick();
     void Img_SquareDblClick(TImage *Sender);
 
+    // Saving the results.
+    void Btn_SaveAllClick();
+
 public:
     // Key filter of the fourteen geometry fields: digits, backspace and
     // Enter pass, every other typed character is dropped (Key becomes 0).
@@ -104,6 +111,20 @@ public:
     // fills the grid; the counts and the decoded-position list are updated.
     void DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid, int &decodedCount,
                          int &failedCount, QString &decodedPositions);
+
+    // The export behind SAVE AS, for the chosen file name: comma-separated
+    // text when the name ends with ".csv" in any letter case, else a workbook
+    // of one or two sheets, or one merged sheet. Throws ExportError or
+    // AutomationError naming the cause; a failed workbook export writes
+    // nothing.
+    void ExportResults(const QString &fileName);
+    void ExportWorkbook(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
+    void ExportMergedWorkbook(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
+    void ExportCsv(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
+
+    // Set before the window shows when no one is there to answer a message
+    // box: start-up failures then go to standard error only.
+    void SetUnattended(bool unattended) { FUnattended = unattended; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -147,6 +168,12 @@ private:
     void ShowScannedImage(const QImage &scanned);
     // The scroll box's contents cover the image wherever it is placed.
     void UpdateScannerScrollExtent();
+    // Box 1 or 2: the four (caption, text) pairs, the caption of its page and
+    // the sheet name (the box code, else the page caption).
+    BoxInformation BoxInformationOf(int box) const;
+    QString BoxPageCaption(int box) const;
+    QString SheetNameOf(int box) const;
+    QList<QLineEdit *> BoxInformationFields() const;
     // Controls that must not act while a capture is processed.
     QList<QWidget *> ScanLockedControls() const;
 
@@ -170,5 +197,9 @@ private:
     bool FShown = false;
     bool FStartFailed = false;
     bool FCapturing = false;
+    bool FUnattended = false;
     QFileDialog *SavePictureDialog1 = nullptr;
+    // The spreadsheet save dialog; a workbook export sets its next filter.
+    QFileDialog *dlgSavedlg1 = nullptr;
+    QString FSaveAllFilter = DefaultExportFilter;
 };

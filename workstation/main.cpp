@@ -4,9 +4,15 @@
 
 #include "U_QryScanner.h"
 #include "program_directory.h"
+#include "unattended_scan.h"
 
 int main(int argc, char *argv[])
 {
+    // A scripted run shows no window, so it needs no display either.
+    const bool unattended = WantsUnattendedScan(argc, argv);
+    if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication application(argc, argv);
     // Names the per-user data directory; the title the operator sees is the
     // window's.
@@ -20,9 +26,11 @@ int main(int argc, char *argv[])
         QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     if (directory.Directory.isEmpty()) {
-        ReportStartupFailure(directory.Error);
+        ReportStartupFailure(directory.Error, !unattended);
         return 1;
     }
+    if (unattended)
+        return RunUnattendedScan(directory.Directory, QCoreApplication::arguments());
 
     TFrm_QryScanner Frm_QryScanner(directory.Directory);
     Frm_QryScanner.show();

@@ -51,10 +51,10 @@ ProgramDirectoryChoice ChooseProgramDirectory(const QString &executableDirectory
     return choice;
 }
 
-void ReportStartupFailure(const QString &message)
+void ReportStartupFailure(const QString &message, bool showMessageBox)
 {
     std::fprintf(stderr, "Orvanta: %s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+    if (showMessageBox && qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
         QMessageBox::critical(nullptr, ApplicationTitle(), message);
 }

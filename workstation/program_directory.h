@@ -18,5 +18,5 @@ ProgramDirectoryChoice ChooseProgramDirectory(const QString &executableDirectory
                                               const QString &applicationDataDirectory);
 
 // Tells the user why the program cannot go on: on standard error and, when a
-// window can be shown, in a message box.
-void ReportStartupFailure(const QString &message);
+// window can be shown and someone is there to answer it, in a message box.
+void ReportStartupFailure(const QString &message, bool showMessageBox = true);

@@ -27,22 +27,6 @@ void clickCell(TRkBoxCDB *diagram, int index)
     QTest::mouseClick(diagram, Qt::LeftButton, {}, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
 }
 
-// Answers the next save dialog with `path`, or cancels it when empty.
-void answerSaveDialog(const QString &path)
-{
-    onNextModal([path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (dialog == nullptr)
-            return;
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
 QSize bitmapSize(const QString &path)
 {
     const QByteArray bytes = readBytes(path);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -53,6 +54,25 @@ inline void onNextModal(std::function<void(QWidget *)> action, int attempts = 10
             return;
         }
         action(modal);
+    });
+}
+
+// Answers the next save dialog with `path`, or cancels it when empty; then
+// runs `afterwards`, if given, once the dialog has closed.
+inline void answerSaveDialog(const QString &path, std::function<void()> afterwards = nullptr)
+{
+    onNextModal([path, afterwards](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (dialog == nullptr)
+            return;
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        if (afterwards)
+            afterwards();
     });
 }
 

@@ -1,0 +1,221 @@
+// Saving the results of the last scan: the two grids and the box information
+// as a workbook through the spreadsheet automation server, or as
+// comma-separated text.
+#include <QComboBox>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+
+#include "U_QryScanner.h"
+#include "atomic_write.h"
+#include "automation_registry.h"
+#include "export/csv_text.h"
+#include "export/export_data.h"
+#include "save_dialog.h"
+#include "ui_U_QryScanner.h"
+
+namespace {
+
+const QString kTextFormat = QStringLiteral("@");
+constexpr int kColumnWidth = 15;
+
+int columnCountOf(const GridText &grid)
+{
+    return grid.isEmpty() ? 0 : int(grid.first().size());
+}
+
+// The grid from sheet row `firstRow` down, one call per cell; the sheet is
+// named (again) with every column when a name is given.
+void writeGrid(const OleVariant &sheet, const GridText &grid, int firstRow, const QString *sheetName)
+{
+    for (int column = 1; column <= columnCountOf(grid); ++column) {
+        sheet.Get(QStringLiteral("Columns"), {column}).Put(QStringLiteral("NumberFormat"), {}, kTextFormat);
+        if (sheetName != nullptr)
+            sheet.Put(QStringLiteral("Name"), {}, *sheetName);
+        for (int row = 0; row < int(grid.size()); ++row)
+            sheet.Put(QStringLiteral("Cells"), {firstRow + row, column}, grid[row].value(column - 1));
+        sheet.Get(QStringLiteral("Columns"), {column}).Put(QStringLiteral("Columnwidth"), {}, kColumnWidth);
+    }
+}
+
+// Four columns from `firstColumn`: the captions in `firstRow`, each edit text
+// repeated on the `rowCount` - 1 rows below. No text format here.
+void writeInformation(const OleVariant &sheet, const BoxInformation &information, int firstColumn, int firstRow,
+                      int rowCount)
+{
+    for (int k = 0; k < int(information.size()); ++k) {
+        const int column = firstColumn + k;
+        sheet.Get(QStringLiteral("Columns"), {column}).Put(QStringLiteral("Columnwidth"), {}, kColumnWidth);
+        sheet.Put(QStringLiteral("Cells"), {firstRow, column}, information[k].caption);
+        for (int row = firstRow + 1; row < firstRow + rowCount; ++row)
+            sheet.Put(QStringLiteral("Cells"), {row, column}, information[k].text);
+    }
+}
+
+struct Workbook {
+    OleVariant application;
+    OleVariant book;
+};
+
+Workbook newWorkbook()
+{
+    Workbook workbook;
+    workbook.application = CreateOleObject(QStringLiteral("Excel.application"));
+    const OleVariant books = workbook.application.Call(QStringLiteral("WorkBooks"));
+    workbook.book = books.Call(QStringLiteral("Add"));
+    return workbook;
+}
+
+// No file format is given: the server writes the format the name asks for.
+void saveAndQuit(const Workbook &workbook, const QString &fileName)
+{
+    workbook.application.Call(QStringLiteral("ActiveWorkbook")).Call(QStringLiteral("saveas"), {fileName});
+    workbook.book.Call(QStringLiteral("Close"));
+    workbook.application.Call(QStringLiteral("quit"));
+}
+
+void writeExportFile(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!WriteFileAtomically(path, bytes, &error))
+        throw ExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, error));
+}
+
+}  // namespace
+
+BoxInformation TFrm_QryScanner::BoxInformationOf(int box) const
+{
+    if (box == 1)
+        return {{{ui->lblbox_01->text(), ui->EdtBCode->text()},
+                 {ui->lblbox_03->text(), ui->EdtBInfo->text()},
+                 {ui->lblbox_02->text(), ui->EdtYBInfo->text()},
+                 {ui->lblbox_04->text(), ui->Edt_Location->text()}}};
+    return {{{ui->LB2_BoxCode->text(), ui->Edt_BoxCode2->text()},
+             {ui->LB2_BoxInfo->text(), ui->Edt_BoxInfo2->text()},
+             {ui->LB2_BoxType->text(), ui->Edt_BoxType2->text()},
+             {ui->LB2_Location->text(), ui->Edt_Location2->text()}}};
+}
+
+QString TFrm_QryScanner::BoxPageCaption(int box) const
+{
+    return ui->RPC_ShowBox->tabText(ui->RPC_ShowBox->indexOf(box == 1 ? ui->TS : ui->TS_Box2));
+}
+
+QString TFrm_QryScanner::SheetNameOf(int box) const
+{
+    const QString code = (box == 1 ? ui->EdtBCode : ui->Edt_BoxCode2)->text().trimmed();
+    return code.isEmpty() ? BoxPageCaption(box) : code;
+}
+
+QList<QLineEdit *> TFrm_QryScanner::BoxInformationFields() const
+{
+    return {ui->EdtBCode,     ui->EdtBInfo,     ui->EdtYBInfo,    ui->Edt_Location,
+            ui->Edt_BoxCode2, ui->Edt_BoxInfo2, ui->Edt_BoxType2, ui->Edt_Location2};
+}
+
+void TFrm_QryScanner::Btn_SaveAllClick()
+{
+    const QString fileName = ChooseSaveFile(dlgSavedlg1, FSaveAllFilter);
+    if (fileName.trimmed().isEmpty())
+        return;
+    // A failed export names its cause and keeps the typed box information:
+    // nothing was saved that it could belong to.
+    try {
+        ExportResults(fileName);
+    } catch (const std::exception &error) {
+        const QString cause = QString::fromStdString(error.what());
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
+                        (IsChineseFace() ? QStringLiteral("导出失败：") : QStringLiteral("Export failed: ")) + cause,
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    ShowMessage(IsChineseFace() ? QStringLiteral("Excel 文件导出完成！") : FMsg01);
+    for (QLineEdit *field : BoxInformationFields())
+        field->clear();
+}
+
+void TFrm_QryScanner::ExportResults(const QString &fileName)
+{
+    // Only the name decides, whichever filter entry was chosen.
+    if (fileName.right(4).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0) {
+        ExportCsv(ui->SG, ui->SG_Box2, fileName);
+        return;
+    }
+    if (ui->Chb_UNION->isChecked()) {
+        ExportMergedWorkbook(ui->SG, ui->SG_Box2, fileName);
+        return;
+    }
+    switch (ui->Cmb_BoxCount->currentIndex()) {
+    case 0:
+        ExportWorkbook(ui->SG, nullptr, fileName);
+        return;
+    case 1:
+        ExportWorkbook(ui->SG, ui->SG_Box2, fileName);
+        return;
+    default:
+        throw ExportError(QStringLiteral("No box count is selected."));
+    }
+}
+
+void TFrm_QryScanner::ExportWorkbook(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName)
+{
+    FSaveAllFilter = FExportFilter.trimmed().isEmpty() ? DefaultExportFilter : FExportFilter;
+    const Workbook workbook = newWorkbook();
+
+    const GridText box1 = GridTextOf(grid1);
+    const QString name1 = SheetNameOf(1);
+    OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
+    writeGrid(sheet, box1, 1, &name1);
+    writeInformation(sheet, BoxInformationOf(1), columnCountOf(box1) + 1, 1, int(box1.size()));
+
+    if (grid2 != nullptr) {
+        const GridText box2 = GridTextOf(grid2);
+        const QString name2 = SheetNameOf(2);
+        sheet = workbook.application.Get(QStringLiteral("Sheets"), {2});
+        writeGrid(sheet, box2, 1, &name2);
+        writeInformation(sheet, BoxInformationOf(2), columnCountOf(box2) + 1, 1, int(box2.size()));
+    }
+    saveAndQuit(workbook, fileName);
+}
+
+void TFrm_QryScanner::ExportMergedWorkbook(const QTableWidget *grid1, const QTableWidget *grid2,
+                                           const QString &fileName)
+{
+    FSaveAllFilter = FExportFilter.trimmed().isEmpty() ? DefaultExportFilter : FExportFilter;
+    const Workbook workbook = newWorkbook();
+
+    const GridText box1 = GridTextOf(grid1);
+    const QString name1 = SheetNameOf(1);
+    const OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
+    writeGrid(sheet, box1, 1, &name1);
+    const int informationColumn = columnCountOf(box1) + 1;
+    writeInformation(sheet, BoxInformationOf(1), informationColumn, 1, int(box1.size()));
+
+    // Box 2's header row directly below box 1's last row.
+    const GridText box2 = GridTextOf(grid2);
+    const int firstRow = int(box1.size()) + 1;
+    writeGrid(sheet, box2, firstRow, nullptr);
+    writeInformation(sheet, BoxInformationOf(2), informationColumn, firstRow, int(box2.size()));
+    saveAndQuit(workbook, fileName);
+}
+
+void TFrm_QryScanner::ExportCsv(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName)
+{
+    const QByteArray box1 = CsvLines(GridTextOf(grid1), BoxInformationOf(1));
+    const QByteArray box2 = CsvLines(GridTextOf(grid2), BoxInformationOf(2));
+    if (ui->Chb_UNION->isChecked()) {
+        writeExportFile(fileName, box1 + box2);
+        return;
+    }
+    // Both files, whatever the box count.
+    const QString stem = fileName.left(std::max<qsizetype>(fileName.size() - 4, 0));
+    writeExportFile(stem + QLatin1Char('_') + BoxPageCaption(1) + QStringLiteral(".csv"), box1);
+    writeExportFile(fileName, box2);
+}
