@@ -6,11 +6,10 @@
 #include <functional>
 
 #include "automation_registry.h"
+#include "automation_test_support.h"
 #include "spreadsheet_application.h"
 
 namespace {
-
-using Step = std::function<void(const OleVariant &application)>;
 
 // An application with one new workbook, as every export starts.
 OleVariant ApplicationWithWorkbook()
@@ -18,22 +17,6 @@ OleVariant ApplicationWithWorkbook()
     const OleVariant application = CreateOleObject(QStringLiteral("Excel.application"));
     application.Call(QStringLiteral("WorkBooks")).Call(QStringLiteral("Add"));
     return application;
-}
-
-// The message of the AutomationError `step` throws, or "(no error)".
-QString FailureOf(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const AutomationError &error) {
-        return error.Message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-OleVariant Sheet(const OleVariant &application, int index)
-{
-    return application.Get(QStringLiteral("Sheets"), {index});
 }
 
 QString SheetName(const OleVariant &application, int index)

@@ -10,11 +10,10 @@
 #include <functional>
 
 #include "automation_registry.h"
+#include "automation_test_support.h"
 #include "spreadsheet_reader.h"
 
 namespace {
-
-using Step = std::function<void(const OleVariant &application)>;
 
 const QString kLongText = [] {
     QString text;
@@ -22,21 +21,6 @@ const QString kLongText = [] {
         text += QStringLiteral("0123456789 ");
     return text.left(32767);
 }();
-
-QString FailureOf(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const AutomationError &error) {
-        return error.Message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-OleVariant Sheet(const OleVariant &application, int index)
-{
-    return application.Get(QStringLiteral("Sheets"), {index});
-}
 
 // An export's worth of content in a new workbook of a new application: text
 // under "@" and General, a format set after the cells, widths, a number and

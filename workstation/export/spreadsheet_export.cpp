@@ -3,7 +3,6 @@
 // comma-separated text.
 #include <QComboBox>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
