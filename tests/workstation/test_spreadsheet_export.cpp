@@ -43,8 +43,17 @@ const QString kDefaultFilter = QStringLiteral("Excel(*.xlsx)|*.xlsx|Excel(*.xls)
 struct ExportBench : FakeBench {
     MessageCatcher message;
 
-    explicit ExportBench(int boxes = 2, bool merge = false)
+    explicit ExportBench(int boxes = 2, bool merge = false, bool chinese = false)
     {
+        if (chinese) {
+            // The face is chosen at start: start again with the setting.
+            IniFile(window->ConfigPath())
+                .WriteString(QStringLiteral("BasicConfig"), QStringLiteral("Language"), QStringLiteral("Chinese"));
+            window = std::make_unique<TFrm_QryScanner>(programDir.path());
+            window->show();
+            useSyntheticTemplate(*this);
+            Decoder().QuorvexImage1 = &fake::QuorvexImage1;
+        }
         fake::state().answers[{1, 2}] = QByteArray("0012345678");
         fake::state().answers[{1, 3}] = std::nullopt;
         if (boxes == 1)
@@ -344,6 +353,20 @@ private slots:
         const QList<QStringList> box2Lines = parseCsv(out.filePath(box2File));
         QCOMPARE(box2Lines.last()[6], QStringLiteral("Freezer \"B\""));
         QCOMPARE(box2Lines.last()[7], QString());
+    }
+
+    void chineseFace()
+    {
+        ExportBench bench(2, false, true);
+        QTemporaryDir out;
+        bench.saveAs(out.filePath(QStringLiteral("r.csv")));
+        QCOMPARE(bench.message.text, QStringLiteral("Excel 文件导出完成！"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("r.csv"), QStringLiteral("r_冻存盒显示(Box1).csv")}));
+        QVERIFY(readBytes(out.filePath(QStringLiteral("r_冻存盒显示(Box1).csv"))).contains(",B1-1,"));
+
+        bench.saveAs(out.filePath(QStringLiteral("missing/r.xlsx")));
+        QVERIFY2(bench.message.text.startsWith(QStringLiteral("导出失败：")), qPrintable(bench.message.text));
     }
 
     void failedExportSaysWhyAndKeepsEverything_data()
