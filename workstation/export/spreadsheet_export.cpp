@@ -1,11 +1,13 @@
 // Saving the results of the last scan: the two grids and the box information
 // as a workbook through the spreadsheet automation server, or as
 // comma-separated text.
-#include <QComboBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -126,6 +128,9 @@ void TFrm_QryScanner::Btn_SaveAllClick()
     // A failed export names its cause and keeps the typed box information:
     // nothing was saved that it could belong to.
     try {
+        // An .xls save waits a few seconds for LibreOffice.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         ExportResults(fileName);
     } catch (const std::exception &error) {
         const QString cause = QString::fromStdString(error.what());
