@@ -59,6 +59,14 @@ void writeInformation(const OleVariant &sheet, const BoxInformation &information
     }
 }
 
+// A box's grid from `firstRow` down and its information beside it.
+void writeBox(const OleVariant &sheet, const GridText &grid, const BoxInformation &information, int firstRow,
+              int informationColumn, const QString *sheetName)
+{
+    writeGrid(sheet, grid, firstRow, sheetName);
+    writeInformation(sheet, information, informationColumn, firstRow, int(grid.size()));
+}
+
 struct Workbook {
     OleVariant application;
     OleVariant book;
@@ -172,19 +180,11 @@ void TFrm_QryScanner::ExportWorkbook(const QTableWidget *grid1, const QTableWidg
 {
     FSaveAllFilter = FExportFilter.trimmed().isEmpty() ? DefaultExportFilter : FExportFilter;
     const Workbook workbook = newWorkbook();
-
-    const GridText box1 = GridTextOf(grid1);
-    const QString name1 = SheetNameOf(1);
-    OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
-    writeGrid(sheet, box1, 1, &name1);
-    writeInformation(sheet, BoxInformationOf(1), columnCountOf(box1) + 1, 1, int(box1.size()));
-
-    if (grid2 != nullptr) {
-        const GridText box2 = GridTextOf(grid2);
-        const QString name2 = SheetNameOf(2);
-        sheet = workbook.application.Get(QStringLiteral("Sheets"), {2});
-        writeGrid(sheet, box2, 1, &name2);
-        writeInformation(sheet, BoxInformationOf(2), columnCountOf(box2) + 1, 1, int(box2.size()));
+    for (int box = 1; box <= (grid2 != nullptr ? 2 : 1); ++box) {
+        const GridText grid = GridTextOf(box == 1 ? grid1 : grid2);
+        const QString name = SheetNameOf(box);
+        writeBox(workbook.application.Get(QStringLiteral("Sheets"), {box}), grid, BoxInformationOf(box), 1,
+                 columnCountOf(grid) + 1, &name);
     }
     saveAndQuit(workbook, fileName);
 }
@@ -194,19 +194,13 @@ void TFrm_QryScanner::ExportMergedWorkbook(const QTableWidget *grid1, const QTab
 {
     FSaveAllFilter = FExportFilter.trimmed().isEmpty() ? DefaultExportFilter : FExportFilter;
     const Workbook workbook = newWorkbook();
-
+    const OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
     const GridText box1 = GridTextOf(grid1);
     const QString name1 = SheetNameOf(1);
-    const OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
-    writeGrid(sheet, box1, 1, &name1);
     const int informationColumn = columnCountOf(box1) + 1;
-    writeInformation(sheet, BoxInformationOf(1), informationColumn, 1, int(box1.size()));
-
-    // Box 2's header row directly below box 1's last row.
-    const GridText box2 = GridTextOf(grid2);
-    const int firstRow = int(box1.size()) + 1;
-    writeGrid(sheet, box2, firstRow, nullptr);
-    writeInformation(sheet, BoxInformationOf(2), informationColumn, firstRow, int(box2.size()));
+    writeBox(sheet, box1, BoxInformationOf(1), 1, informationColumn, &name1);
+    // Box 2's header row right under box 1's last row; the sheet keeps box 1's name.
+    writeBox(sheet, GridTextOf(grid2), BoxInformationOf(2), int(box1.size()) + 1, informationColumn, nullptr);
     saveAndQuit(workbook, fileName);
 }
 
