@@ -9,6 +9,8 @@
 
 #include <png.h>
 
+#include "test_files.h"
+
 namespace bench {
 namespace {
 
@@ -106,37 +108,6 @@ bool loadPng(const std::filesystem::path &path, int &width, int &height, std::ve
 uint8_t greyOf(uint32_t r, uint32_t g, uint32_t b)
 {
     return static_cast<uint8_t>((9798 * r + 19235 * g + 3735 * b) >> 15);
-}
-
-std::vector<uint8_t> bmp24(int width, int height, const std::vector<uint8_t> &rgb)
-{
-    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t pixelBytes = stride * static_cast<uint32_t>(height);
-    std::vector<uint8_t> file(54 + pixelBytes, 0);
-    auto put32 = [&file](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, pixelBytes);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t *src = rgb.data() + static_cast<size_t>(row) * width * 3;
-        uint8_t *dst = file.data() + 54 + static_cast<size_t>(height - 1 - row) * stride;
-        for (int x = 0; x < width; ++x) {
-            dst[3 * x] = src[3 * x + 2];
-            dst[3 * x + 1] = src[3 * x + 1];
-            dst[3 * x + 2] = src[3 * x];
-        }
-    }
-    return file;
 }
 
 bool endsWith(const std::string &s, const char *tail)
@@ -239,7 +210,10 @@ bool loadCorpus(const std::string &label, const std::filesystem::path &folder, C
         image.grey.resize(static_cast<size_t>(image.width) * image.height);
         for (size_t i = 0; i < image.grey.size(); ++i)
             image.grey[i] = greyOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        image.bmp = bmp24(image.width, image.height, rgb);
+        image.bmp = testing_support::rgbBmp24(image.width, image.height, [&](int x, int row) {
+            const uint8_t *pixel = rgb.data() + (static_cast<size_t>(row) * image.width + x) * 3;
+            return std::array<uint8_t, 3>{pixel[0], pixel[1], pixel[2]};
+        });
         corpus.images.push_back(std::move(image));
     }
     return true;

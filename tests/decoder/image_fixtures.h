@@ -13,6 +13,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -378,8 +379,10 @@ inline Picture writePng(const std::string &path, const Picture &picture, const P
     return seen;
 }
 
-// Baseline JPEG of the picture, colour or (grey = true) single-component.
-inline void writeJpeg(const std::string &path, const Picture &picture, bool grey, int quality = 95)
+// JPEG of the picture, colour or (grey = true) single-component;
+// `configure` adjusts libjpeg's defaults before compression starts.
+inline void writeJpegWith(const std::string &path, const Picture &picture, bool grey,
+                          const std::function<void(jpeg_compress_struct &)> &configure)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
@@ -393,7 +396,7 @@ inline void writeJpeg(const std::string &path, const Picture &picture, bool grey
     c.input_components = grey ? 1 : 3;
     c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
+    configure(c);
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row(size_t{picture.width} * 3);
     while (c.next_scanline < c.image_height) {
@@ -415,25 +418,23 @@ inline void writeJpeg(const std::string &path, const Picture &picture, bool grey
     std::fclose(file);
 }
 
+// Baseline JPEG of the picture, colour or (grey = true) single-component.
+inline void writeJpeg(const std::string &path, const Picture &picture, bool grey, int quality = 95)
+{
+    writeJpegWith(path, picture, grey, [quality](jpeg_compress_struct &c) { jpeg_set_quality(&c, quality, TRUE); });
+}
+
 // Progressive colour JPEG. With `manyScans` every AC coefficient of every
 // component gets its own scan, refined twice: 568 scans in all, against
 // libjpeg's simple progression of 10.
 inline void writeProgressiveJpeg(const std::string &path, const Picture &picture, bool manyScans)
 {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, file);
-    c.image_width = picture.width;
-    c.image_height = picture.height;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
     std::vector<jpeg_scan_info> scans;
-    if (manyScans) {
+    writeJpegWith(path, picture, false, [&scans, manyScans](jpeg_compress_struct &c) {
+        if (!manyScans) {
+            jpeg_simple_progression(&c);
+            return;
+        }
         scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
         for (int component = 0; component < 3; ++component)
             for (int k = 1; k < 64; ++k) {
@@ -443,24 +444,7 @@ inline void writeProgressiveJpeg(const std::string &path, const Picture &picture
             }
         c.scan_info = scans.data();
         c.num_scans = static_cast<int>(scans.size());
-    } else {
-        jpeg_simple_progression(&c);
-    }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t{picture.width} * 3);
-    while (c.next_scanline < c.image_height) {
-        for (uint32_t x = 0; x < picture.width; ++x) {
-            const Rgb p = picture.at(x, c.next_scanline);
-            row[3 * x] = p.r;
-            row[3 * x + 1] = p.g;
-            row[3 * x + 2] = p.b;
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(file);
+    });
 }
 
 // Top half black, bottom half white: tells the row order apart at a glance.

@@ -1,6 +1,7 @@
 // Small helpers for tests that build images in memory and write files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,11 @@
 
 namespace testing_support {
 
-// A 24-bit BMP file image whose pixel (x, row from the top) has the given grey.
-inline std::vector<uint8_t> greyBmp24(int width, int height,
-                                      const std::function<uint8_t(int, int)> &grey,
-                                      bool topDown = false)
+// A 24-bit BMP file image; `rgb` gives the red, green and blue of pixel
+// (x, row from the top).
+inline std::vector<uint8_t> rgbBmp24(int width, int height,
+                                     const std::function<std::array<uint8_t, 3>(int, int)> &rgb,
+                                     bool topDown = false)
 {
     const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t pixelBytes = stride * static_cast<uint32_t>(height);
@@ -38,11 +40,27 @@ inline std::vector<uint8_t> greyBmp24(int width, int height,
         const int stored = topDown ? row : height - 1 - row;
         uint8_t *out = file.data() + 54 + static_cast<size_t>(stored) * stride;
         for (int x = 0; x < width; ++x) {
-            const uint8_t g = grey(x, row);
-            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g;
+            const std::array<uint8_t, 3> pixel = rgb(x, row);
+            out[3 * x] = pixel[2];
+            out[3 * x + 1] = pixel[1];
+            out[3 * x + 2] = pixel[0];
         }
     }
     return file;
+}
+
+// The same with the given grey in every pixel.
+inline std::vector<uint8_t> greyBmp24(int width, int height,
+                                      const std::function<uint8_t(int, int)> &grey,
+                                      bool topDown = false)
+{
+    return rgbBmp24(
+        width, height,
+        [&grey](int x, int row) {
+            const uint8_t g = grey(x, row);
+            return std::array<uint8_t, 3>{g, g, g};
+        },
+        topDown);
 }
 
 inline void writeFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)

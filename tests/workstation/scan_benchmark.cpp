@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -27,8 +26,10 @@
 #include "U_QryScanner.h"
 #include "box_geometry.h"
 #include "decoder_binding.h"
+#include "sample_scan_truth.h"
 #include "scan_files.h"
 #include "twain/dudazovaza.h"
+#include "scan_test_support.h"
 #include "workstation_test_support.h"
 
 namespace {
@@ -46,28 +47,6 @@ int timedDecoder(const char *path, int size, char *buffer)
     decoderSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++decoderCalls;
     return result;
-}
-
-struct Truth {
-    QString kind;
-    QString text;
-};
-
-std::map<std::pair<int, int>, Truth> readTruth(const QString &path)
-{
-    std::map<std::pair<int, int>, Truth> truth;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return truth;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("box,")))
-            continue;
-        const QStringList f = line.split(QLatin1Char(','));
-        if (f.size() >= 6)
-            truth[{f[0].toInt(), f[1].toInt()}] = {f[2], f[5]};
-    }
-    return truth;
 }
 
 // Writing and deleting position files of these sizes, as many as the scan
@@ -111,13 +90,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir programDir;
     QTemporaryDir managerDir;
-    qputenv("SANE_CONFIG_DIR", managerDir.path().toLocal8Bit());
-    const QString settings = managerDir.filePath(QStringLiteral("twain.ini"));
-    qputenv("ORVANTA_TWAIN_SETTINGS", settings.toLocal8Bit());
-    {
-        QSettings manager(settings, QSettings::IniFormat);
-        manager.setValue(QStringLiteral("Sane/Enabled"), false);
-    }
+    useOnlyTheVirtualFlatbed(managerDir);
     if (!image.isEmpty())
         qputenv("ORVANTA_FLATBED_IMAGE", QFileInfo(image).absoluteFilePath().toLocal8Bit());
     else

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include "controls/U_RkBoxCDB.h"
 #include "export/U_BoxPreview.h"
 #include "twain/dudazovaza.h"
+#include "scan_test_support.h"
 #include "workstation_test_support.h"
 
 namespace {
@@ -73,13 +73,7 @@ int main(int argc, char *argv[])
     // The virtual flatbed with its default picture, the sample scan, and no
     // scanners of this machine.
     QTemporaryDir managerDir;
-    qputenv("SANE_CONFIG_DIR", managerDir.path().toLocal8Bit());
-    const QString settings = managerDir.filePath(QStringLiteral("twain.ini"));
-    qputenv("ORVANTA_TWAIN_SETTINGS", settings.toLocal8Bit());
-    {
-        QSettings manager(settings, QSettings::IniFormat);
-        manager.setValue(QStringLiteral("Sane/Enabled"), false);
-    }
+    useOnlyTheVirtualFlatbed(managerDir);
     qunsetenv("ORVANTA_FLATBED_IMAGE");
 
     {

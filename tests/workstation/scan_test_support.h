@@ -19,6 +19,18 @@
 #include "twain/dudazovaza.h"
 #include "workstation_test_support.h"
 
+// The manager's own settings in `managerDir`, with SANE off and no SANE
+// configuration: the virtual flatbed is the only source, whatever scanners
+// this machine has.
+inline void useOnlyTheVirtualFlatbed(const QTemporaryDir &managerDir)
+{
+    qputenv("SANE_CONFIG_DIR", managerDir.path().toLocal8Bit());
+    const QString settings = managerDir.filePath(QStringLiteral("twain.ini"));
+    qputenv("ORVANTA_TWAIN_SETTINGS", settings.toLocal8Bit());
+    QSettings manager(settings, QSettings::IniFormat);
+    manager.setValue(QStringLiteral("Sane/Enabled"), false);
+}
+
 struct ScanBench {
     QTemporaryDir programDir;
     QTemporaryDir managerDir;
@@ -26,14 +38,7 @@ struct ScanBench {
 
     ScanBench()
     {
-        // No SANE devices: the virtual flatbed is the manager's default source.
-        qputenv("SANE_CONFIG_DIR", managerDir.path().toLocal8Bit());
-        const QString settings = managerDir.filePath(QStringLiteral("twain.ini"));
-        qputenv("ORVANTA_TWAIN_SETTINGS", settings.toLocal8Bit());
-        {
-            QSettings manager(settings, QSettings::IniFormat);
-            manager.setValue(QStringLiteral("Sane/Enabled"), false);
-        }
+        useOnlyTheVirtualFlatbed(managerDir);
         QByteArray config = readBytes(shippedFile("Config.ini"));
         const qsizetype at = config.indexOf("ScannerID=");
         config.replace(at, config.indexOf("\r\n", at) - at, "ScannerID=Virtual Flatbed");

@@ -2,7 +2,6 @@
 // real data source manager, whose virtual flatbed serves the sample scan by
 // default, and the real decoder; every text read must be the ground truth's.
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -10,33 +9,8 @@
 
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
+#include "sample_scan_truth.h"
 #include "scan_test_support.h"
-
-namespace {
-
-struct Truth {
-    QString kind;
-    QString text;
-};
-
-std::map<std::pair<int, int>, Truth> readTruth()
-{
-    std::map<std::pair<int, int>, Truth> truth;
-    QFile file(QStringLiteral(SAMPLE_SCAN_TRUTH));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return truth;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("box,")))
-            continue;
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() == 6)
-            truth[{fields[0].toInt(), fields[1].toInt()}] = {fields[2], fields[5]};
-    }
-    return truth;
-}
-
-}  // namespace
 
 class TestSampleScan : public QObject {
     Q_OBJECT
@@ -44,7 +18,7 @@ class TestSampleScan : public QObject {
 private slots:
     void initTestCase()
     {
-        truth = readTruth();
+        truth = readTruth(QStringLiteral(SAMPLE_SCAN_TRUTH));
         QCOMPARE(int(truth.size()), 196);
         // The flatbed's own default picture, not one named for the test.
         qunsetenv("ORVANTA_FLATBED_IMAGE");
