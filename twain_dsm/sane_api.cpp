@@ -29,6 +29,7 @@ const SaneApi *loadSane()
 
 int sessionUsers = 0;
 bool sessionUp = false;
+unsigned initCalls = 0;
 
 }  // namespace
 
@@ -45,6 +46,7 @@ bool SaneSessionAcquire()
         return false;
     if (sessionUsers == 0) {
         SANE_Int version = 0;
+        ++initCalls;
         sessionUp = sane->init(&version, nullptr) == SANE_STATUS_GOOD;
     }
     ++sessionUsers;
@@ -73,4 +75,9 @@ std::vector<SaneDeviceInfo> SaneDevices()
     for (const SANE_Device **device = list; *device; ++device)
         devices.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model), text((*device)->type)});
     return devices;
+}
+
+unsigned SaneInitCalls()
+{
+    return initCalls;
 }

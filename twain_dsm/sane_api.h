@@ -33,8 +33,14 @@ struct SaneDeviceInfo {
     std::string type;
 };
 
-// sane_init for the first user, sane_exit after the last.
+// sane_init for the first user, sane_exit after the last. Starting SANE is
+// costly and not private: its backends probe USB and broadcast on the
+// network for scanners, so the manager starts it only to list or open SANE
+// devices.
 bool SaneSessionAcquire();
 void SaneSessionRelease();
 // The devices SANE sees now, in its order; empty without a session.
 std::vector<SaneDeviceInfo> SaneDevices();
+// How often sane_init has run in this process: lets the tests see that SANE
+// stays off when no SANE device is wanted.
+unsigned SaneInitCalls();

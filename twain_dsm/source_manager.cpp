@@ -60,30 +60,39 @@ void SourceManager::Refresh()
         return;
     sources_.clear();
     sources_.push_back(std::make_unique<VirtualFlatbed>());
-    if (SaneEnabled()) {
-        if (!saneSession_)
-            saneSession_ = SaneSessionAcquire();
-        std::set<std::string> names{"Virtual Flatbed"};
-        for (const SaneDeviceInfo &device : SaneDevices()) {
-            std::string base = trimmed(device.vendor + " " + device.model);
-            if (base.empty())
-                base = device.name;
-            // Product names tell sources apart, so a second device of the
-            // same model is numbered.
-            std::string name = fitProductName(base);
-            for (int n = 2; names.count(name); ++n) {
-                const std::string suffix = " #" + std::to_string(n);
-                name = fitProductName(base.substr(0, kProductNameBytes - suffix.size())) + suffix;
-            }
-            names.insert(name);
-            sources_.push_back(std::make_unique<SaneSource>(device, name));
-        }
-    }
-    for (std::size_t i = 0; i < sources_.size(); ++i)
-        sources_[i]->SetId(static_cast<TW_UINT32>(i + 1));
+    sources_.front()->SetId(1);
+    saneListed_ = false;
 }
 
-DataSource *SourceManager::ByProductName(const char *name)
+void SourceManager::ListSaneSources()
+{
+    if (saneListed_ || !SaneEnabled())
+        return;
+    saneListed_ = true;
+    if (!saneSession_)
+        saneSession_ = SaneSessionAcquire();
+    std::set<std::string> names;
+    for (const auto &source : sources_)
+        names.insert(source->ProductName().toStdString());
+    for (const SaneDeviceInfo &device : SaneDevices()) {
+        std::string base = trimmed(device.vendor + " " + device.model);
+        if (base.empty())
+            base = device.name;
+        // Product names tell sources apart, so a second device of the
+        // same model is numbered.
+        std::string name = fitProductName(base);
+        for (int n = 2; names.count(name); ++n) {
+            const std::string suffix = " #" + std::to_string(n);
+            name = fitProductName(base.substr(0, kProductNameBytes - suffix.size())) + suffix;
+        }
+        names.insert(name);
+        sources_.push_back(std::make_unique<SaneSource>(device, name));
+        // Appended: the Ids of sources already handed out stay.
+        sources_.back()->SetId(static_cast<TW_UINT32>(sources_.size()));
+    }
+}
+
+DataSource *SourceManager::Named(const char *name) const
 {
     const std::size_t length = strnlen(name, sizeof(TW_STR32));
     const QString wanted = QString::fromUtf8(name, static_cast<qsizetype>(length));
@@ -93,12 +102,29 @@ DataSource *SourceManager::ByProductName(const char *name)
     return nullptr;
 }
 
+DataSource *SourceManager::ByProductName(const char *name)
+{
+    if (DataSource *source = Named(name))
+        return source;
+    ListSaneSources();
+    return Named(name);
+}
+
+DataSource *SourceManager::StoredDefault() const
+{
+    const QByteArray stored = DefaultSourceName().toUtf8();
+    return stored.isEmpty() ? nullptr : Named(stored.constData());
+}
+
 DataSource *SourceManager::DefaultSource()
 {
-    const QString stored = DefaultSourceName();
-    for (const auto &source : sources_)
-        if (!stored.isEmpty() && source->ProductName() == stored)
-            return source.get();
+    if (DataSource *source = StoredDefault())
+        return source;
+    if (!DefaultSourceName().isEmpty()) {
+        ListSaneSources();
+        if (DataSource *source = StoredDefault())
+            return source;
+    }
     return sources_.empty() ? nullptr : sources_.front().get();
 }
 
@@ -178,6 +204,7 @@ TW_UINT16 SourceManager::Parent(TW_IDENTITY *origin, TW_UINT16 msg, TW_MEMREF da
         applications_.erase(found);
         if (applications_.empty() && saneSession_ && !AnySourceOpen()) {
             sources_.clear();
+            saneListed_ = false;
             SaneSessionRelease();
             saneSession_ = false;
         }
@@ -191,8 +218,11 @@ TW_UINT16 SourceManager::Identity(Application &app, TW_UINT32 appId, TW_UINT16 m
     switch (msg) {
     case MSG_GETFIRST:
         app.cursor = 0;
+        Refresh();
+        ListSaneSources();
         [[fallthrough]];
     case MSG_GETNEXT:
+        ListSaneSources();
         if (app.cursor >= sources_.size())
             return TWRC_ENDOFLIST;
         *identity = sources_[app.cursor++]->Identity();
@@ -234,6 +264,7 @@ TW_UINT16 SourceManager::UserSelect(TW_UINT32 appId, TW_IDENTITY *identity)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return Fail(app, TWCC_BUMMER);
     Refresh();
+    ListSaneSources();
     if (sources_.empty())
         return Fail(app, TWCC_NODS);
     QStringList names;

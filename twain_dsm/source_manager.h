@@ -1,6 +1,8 @@
 // The data source manager: the applications that opened it, the catalogue of
 // sources (the virtual flatbed first, then one per SANE device, in SANE's
-// order) and the routing of every triplet.
+// order) and the routing of every triplet. SANE is started only when the
+// sources are listed or a source other than the flatbed is asked for, so a
+// scan from the flatbed never waits for SANE's network discovery.
 #pragma once
 
 #include <map>
@@ -33,14 +35,21 @@ private:
     TW_UINT16 Identity(Application &app, TW_UINT32 appId, TW_UINT16 msg, TW_IDENTITY *identity);
     TW_UINT16 UserSelect(TW_UINT32 appId, TW_IDENTITY *identity);
     TW_UINT16 Fail(Application &app, TW_UINT16 condition);
-    // Rebuilds the catalogue unless a source is open.
+    // Rebuilds the catalogue unless a source is open: the virtual flatbed
+    // alone, SANE's devices being added only when they are wanted.
     void Refresh();
+    // Starts SANE and adds its devices, once per catalogue: for listing
+    // the sources and for finding a source that is not the flatbed.
+    void ListSaneSources();
     DataSource *DefaultSource();
     DataSource *ByProductName(const char *name);
+    DataSource *StoredDefault() const;
+    DataSource *Named(const char *name) const;
     bool AnySourceOpen() const;
 
     std::map<TW_UINT32, Application> applications_;
     std::vector<std::unique_ptr<DataSource>> sources_;
     TW_UINT32 nextApplicationId_ = 1;
     bool saneSession_ = false;
+    bool saneListed_ = false;
 };

@@ -1,8 +1,8 @@
 #include "virtual_flatbed.h"
 
-#include <QImageReader>
 #include <cstring>
 
+#include "flatbed_picture.h"
 #include "manager_settings.h"
 
 namespace {
@@ -39,13 +39,12 @@ TW_IDENTITY VirtualFlatbed::MakeIdentity()
 
 void VirtualFlatbed::StartScan()
 {
-    QImageReader reader(FlatbedImagePath());
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        Finished(Outcome::Failed, std::nullopt, TWCC_OPERATIONERROR);
+    const FlatbedPicture loaded = LoadFlatbedPicture(FlatbedImagePath());
+    if (loaded.image.isNull()) {
+        Finished(Outcome::Failed, std::nullopt, loaded.condition);
         return;
     }
+    const QImage &picture = loaded.image;
     double dpi = FlatbedResolution();
     if (!(dpi > 0))
         dpi = picture.width() / kBedWidthInches;

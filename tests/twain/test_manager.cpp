@@ -2,6 +2,7 @@
 // virtual flatbed in every transfer mode and pixel type, SANE's test and pnm
 // backends, the Select Source dialog and the source's own window.
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 #include "dudazovaza.h"
 #include "global_memory.h"
@@ -283,9 +285,27 @@ private slots:
         QCOMPARE(images.front().size(), QSize(2160, 2970));
     }
 
+    void flatbedWithoutPicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << scratchPath(QStringLiteral("missing.png"));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && rgbPicture().save(&buffer, "JPG"));
+        QFile cut(scratchPath(QStringLiteral("cut.jpg")));
+        QVERIFY(cut.open(QIODevice::WriteOnly) && cut.write(jpeg.left(jpeg.size() / 2)) == jpeg.size() / 2);
+        QTest::newRow("JPEG cut in half") << cut.fileName();
+        const QString fifo = scratchPath(QStringLiteral("fifo.png"));
+        QVERIFY(QFile::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("FIFO") << fifo;
+        QTest::newRow("directory") << scratch.path();
+    }
+
     void flatbedWithoutPicture()
     {
-        qputenv("ORVANTA_FLATBED_IMAGE", scratchPath(QStringLiteral("missing.png")).toLocal8Bit());
+        // The scan ends at once without an image, never waiting on the file.
+        QFETCH(QString, path);
+        qputenv("ORVANTA_FLATBED_IMAGE", path.toLocal8Bit());
         Scan();
         QCOMPARE(nilCaptures, 1);
         QVERIFY(rgbPicture().save(scratchPath(QStringLiteral("rgb.png"))));
