@@ -6,6 +6,7 @@
 
 #include "decode_driver.h"
 #include "image_readers.h"
+#include "picture_loader.h"
 
 namespace quorvex {
 namespace {
@@ -40,6 +41,15 @@ int decodeImageFile(const char *path, uint8_t **message)
     *message = nullptr;
     ContextPtr context = newContext();
     if (!context || !readImageFileByExtension(context->image, path))
+        return 0;
+    return decodeFile(*context, message);
+}
+
+int decodePicture(const RgbPicture &picture, uint8_t **message)
+{
+    *message = nullptr;
+    ContextPtr context = newContext();
+    if (!context || !readPicture(context->image, picture))
         return 0;
     return decodeFile(*context, message);
 }

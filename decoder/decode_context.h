@@ -16,6 +16,30 @@ inline constexpr int kSampleGridSide = 150;
 
 inline constexpr uint8_t kStopAtFirstSymbol = 0x01;
 
+// Where a hostile picture multiplies the work: a checkerboard of small squares
+// has every edge of every scan line traced thousands of steps across the
+// picture, and timing walks along legs as long as the picture (minutes at
+// 4,096 pixels a side). A call may spend this many tracer steps, and apart
+// from them this many timing-walk samples. Real pictures stay within a
+// quarter of either bound: on the benchmark corpora (27 to 524 pixels a side)
+// one call took at most 270,000 steps and 518,000 samples. A symbol that
+// fills its picture needs about two samples per pixel for one walk of its
+// legs. A step or a sample costs up to 100 ns in a large picture.
+inline constexpr int64_t kTraceStepsPerCall = int64_t{1} << 20;
+inline constexpr int64_t kPixelsPerTraceStep = 2;
+inline constexpr int64_t kWalkSamplesPerCall = int64_t{1} << 20;
+inline constexpr int64_t kWalkSamplesPerPixel = 4;
+
+inline int64_t traceStepLimit(const GrayImage &image)
+{
+    return kTraceStepsPerCall + int64_t{image.width} * image.height / kPixelsPerTraceStep;
+}
+
+inline int64_t walkSampleLimit(const GrayImage &image)
+{
+    return kWalkSamplesPerCall + int64_t{image.width} * image.height * kWalkSamplesPerPixel;
+}
+
 // A place worth a rescue: where a candidate's L lay.
 struct RescueRegion {
     Point origin;
@@ -37,6 +61,8 @@ struct DecodeContext {
     SymbolCandidate contrastList[kContrastCapacity];
     int32_t contrastCount;
     int32_t status;
+    int64_t traceSteps;   // leg-tracing steps so far, see traceStepLimit
+    int64_t walkSamples;  // timing-walk samples so far, see walkSampleLimit
     Point corners[4];
     int16_t rawGrid[kSampleGridSide * kSampleGridSide];
     int16_t binaryGrid[kSampleGridSide * kSampleGridSide];

@@ -130,14 +130,19 @@ bool startEdges(const GrayImage &image, int32_t direction, int32_t fixed, int32_
     return true;
 }
 
-// Advances to the next edge whose two legs frame a candidate.
-bool nextFramedEdge(const GrayImage &image, EdgeLegs &edges, SymbolCandidate &candidate)
+// Advances to the next edge whose two legs frame a candidate. Once the call
+// has spent its tracing steps, edges are passed over untraced.
+bool nextFramedEdge(DecodeContext &context, EdgeLegs &edges, SymbolCandidate &candidate)
 {
+    const GrayImage &image = context.image;
+    const int64_t limit = traceStepLimit(image);
     while (nextEdge(edges.walker, image)) {
         edges.legA = makeTracer(edges.walker, nextDirection(edges.direction));
         edges.legB = makeTracer(edges.walker, prevDirection(edges.direction));
-        traceLeg(edges.legA, image);
-        traceLeg(edges.legB, image);
+        if (context.traceSteps >= limit)
+            continue;
+        context.traceSteps += traceLeg(edges.legA, image, limit - context.traceSteps);
+        context.traceSteps += traceLeg(edges.legB, image, limit - context.traceSteps);
         createCandidate(candidate, edges.walker.statistics);
         if (buildFrameFromLegs(candidate, edges.legA, edges.legB))
             return true;
@@ -287,7 +292,7 @@ int scanSegment(DecodeContext &context, int32_t direction, int32_t fixed, int32_
     if (!startEdges(context.image, direction, fixed, start, length, edges))
         return 0;
     SymbolCandidate candidate;
-    while (nextFramedEdge(context.image, edges, candidate)) {
+    while (nextFramedEdge(context, edges, candidate)) {
         if (context.candidateCount >= kCandidateCapacity)
             break;
         if (context.processedCount > 0 &&
@@ -404,7 +409,7 @@ int rescanLine(DecodeContext &context, int32_t direction, int32_t position)
     if (!startEdges(context.image, direction, position, 0, length, edges))
         return context.candidateCount;
     SymbolCandidate candidate;
-    while (nextFramedEdge(context.image, edges, candidate)) {
+    while (nextFramedEdge(context, edges, candidate)) {
         if (!walkTiming(candidate, context) &&
             !(searchFarEdges(context, candidate) &&
               estimateModuleCount(candidate, EstimateAxis::kVertical) <= kEstimateLimit)) {

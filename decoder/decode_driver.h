@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "decode_context.h"
+#include "picture_loader.h"
 #include "quorvex.h"
 
 namespace quorvex {
@@ -29,6 +30,9 @@ int decodeMemory(DecodeContext &context, DecodeResult &result);
 
 // Whole calls: context created, image read, driver run, everything released.
 int decodeImageFile(const char *path, uint8_t **message);
+// The file variant on a picture already in memory, read as the BMP reader
+// reads a 24-bit BMP file of it.
+int decodePicture(const RgbPicture &picture, uint8_t **message);
 int decodeMemoryImage(const uint8_t *data, int64_t length, const CropRect *crop,
                       DecodeResult &result);
 // The image arrives in two pieces that are joined first.

@@ -1,6 +1,5 @@
 // The library's five C exports.
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
 #include "decode_driver.h"
@@ -23,9 +22,8 @@ static_assert(sizeof(DecodeResult) == sizeof(void *) + 14 * 4);
 
 namespace {
 
-constexpr const char *kHalfSizeFile = "temp980230458232345234502380823452345.bmp";
-
-// Second and last attempt: the picture halved, through a temporary BMP file.
+// Second and last attempt: the picture loaded by content and halved, decoded
+// in memory so that no file is ever shared with another call or followed.
 // Returns -1 when the file cannot be loaded as a picture at all.
 int decodeHalfSize(const char *path, uint8_t **message)
 {
@@ -35,10 +33,9 @@ int decodeHalfSize(const char *path, uint8_t **message)
     quorvex::RgbPicture half{};
     const int halved = quorvex::halvePicture(picture, half);
     quorvex::releasePicture(picture);
-    // A failed write must not let a stale file of that name be decoded instead.
-    const int written = halved && quorvex::writeBmp24(half, kHalfSizeFile);
+    const int length = halved ? quorvex::decodePicture(half, message) : 0;
     quorvex::releasePicture(half);
-    return written ? quorvex::decodeImageFile(kHalfSizeFile, message) : 0;
+    return length;
 }
 
 int finishMemoryCall(int decoded, DecodeResult &result, int size, char *buffer)
@@ -66,7 +63,6 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage1(const char *path, int size, char *
         if (length < 0)
             return -1;
     }
-    std::remove(kHalfSizeFile);
     const int returned = quorvex::copyMessageOut(message, length, size, buffer);
     std::free(message);
     return returned;

@@ -17,9 +17,10 @@ struct GrayImage {
     uint8_t *filtered;  // owned, made on first request
 };
 
-// Largest plane the readers accept. Keeps every y * width + x inside int32
-// and refuses pictures whose headers promise absurd sizes.
-inline constexpr uint64_t kMaxPlanePixels = uint64_t{1} << 28;
+// Largest picture any reader accepts, checked against the header before
+// anything is allocated: a whole 216 x 297 mm scan at 600 dpi (5,102 x 7,016,
+// 35.8 million pixels) fits; a header promising more is refused as unreadable.
+inline constexpr uint64_t kMaxPlanePixels = 40'000'000;
 
 inline uint8_t greyOf(uint32_t r, uint32_t g, uint32_t b)
 {

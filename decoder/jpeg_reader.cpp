@@ -15,8 +15,13 @@ namespace quorvex {
 namespace {
 
 // A hostile progressive file can hold thousands of tiny scans, each one a
-// full pass over the coefficients; real encoders stay far below this.
-constexpr int kMaxScans = 500;
+// full pass over the coefficients; encoders write 1 (baseline), about 10
+// (libjpeg's progression) or a few dozen at most.
+constexpr int kMaxScans = 100;
+
+// What a picture of kMaxPlanePixels needs at most: a progressive file keeps
+// every coefficient, two bytes for each of three full-size components.
+constexpr long kMaxJpegMemory = static_cast<long>(kMaxPlanePixels) * 8;
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -69,6 +74,9 @@ bool decodeRows(JpegJob &job, std::FILE *file, JpegColour colour, RgbRowSink &si
         return false;
 
     jpeg_create_decompress(&d);
+    // Past this libjpeg would ask for a backing store, which this build of
+    // libjpeg lacks, and so fails through the error manager.
+    d.mem->max_memory_to_use = kMaxJpegMemory;
     d.progress = &job.progress;
     jpeg_stdio_src(&d, file);
     if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK)

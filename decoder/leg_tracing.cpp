@@ -162,22 +162,33 @@ bool stepTracer(LegTracer &tracer, const GrayImage &image)
     return step(tracer, image);
 }
 
-void traceLeg(LegTracer &tracer, const GrayImage &image)
+int64_t traceLeg(LegTracer &tracer, const GrayImage &image, int64_t allowance)
 {
     tracer.primary = LineRecord{};
     tracer.secondary = LineRecord{};
+    int64_t steps = 0;
+    bool exhausted = false;
+    // Every step goes through here, so that the allowance bounds the trace.
+    auto advance = [&tracer, &image, &steps, &exhausted, allowance] {
+        if (steps >= allowance) {
+            exhausted = true;
+            return false;
+        }
+        ++steps;
+        return step(tracer, image);
+    };
 
     Point ring[kRing];
     ring[0] = tracerPoint(tracer);
     for (int i = 1; i < kRing; ++i) {
-        if (!step(tracer, image))
-            return;
+        if (!advance())
+            return steps;
         ring[i] = tracerPoint(tracer);
     }
     int newest = kRing - 1;
     const Point v = minus(ring[kRing - 1], ring[0]);
     if (negligible(v))
-        return;
+        return steps;
 
     Point current = unit(v);   // direction of the run being followed
     Point previous = current;  // direction of the run before the last bend
@@ -190,14 +201,22 @@ void traceLeg(LegTracer &tracer, const GrayImage &image)
     LineRecord &secondary = tracer.secondary;
 
     for (;;) {
-        if (!step(tracer, image) || tracer.turns > 2)
+        if (!advance()) {
+            if (exhausted) {
+                tracer.primary = LineRecord{};
+                tracer.secondary = LineRecord{};
+                return steps;
+            }
+            break;
+        }
+        if (tracer.turns > 2)
             break;
         newest = (newest + 1) % kRing;
         ring[newest] = tracerPoint(tracer);
         const Point oldest = ring[(newest + 1) % kRing];
         const Point chord = minus(ring[newest], oldest);
         if (negligible(chord))
-            return;
+            return steps;
         w = unit(chord);
         float onCurrent = std::fabs(dot(w, current));
         const float onPrevious = std::fabs(dot(w, previous));
@@ -234,7 +253,7 @@ void traceLeg(LegTracer &tracer, const GrayImage &image)
             if (std::fabs(dot(w, primary.direction)) < kNewLegBend)
                 lineThrough(secondary, runStart, oldest, 0);
         } else if (std::fabs(dot(w, secondary.direction)) < kNewLegBend) {
-            return;  // a third leg: the L is complete
+            return steps;  // a third leg: the L is complete
         }
         previous = current;
         current = w;
@@ -249,6 +268,7 @@ void traceLeg(LegTracer &tracer, const GrayImage &image)
         else if (!secondary.valid && std::fabs(dot(w, primary.direction)) < kNewLegFinal)
             lineThrough(secondary, runStart, last, 0);
     }
+    return steps;
 }
 
 }  // namespace quorvex

@@ -33,7 +33,9 @@ bool stepTracer(LegTracer &tracer, const GrayImage &image);
 
 Point tracerPoint(const LegTracer &tracer);
 
-// Fills the tracer's primary and secondary lines (either may stay invalid).
-void traceLeg(LegTracer &tracer, const GrayImage &image);
+// Fills the tracer's primary and secondary lines (either may stay invalid)
+// and returns the steps taken. A trace that would take more than `allowance`
+// steps stops there and makes no line.
+int64_t traceLeg(LegTracer &tracer, const GrayImage &image, int64_t allowance = INT64_MAX);
 
 }  // namespace quorvex

@@ -7,6 +7,15 @@
 
 namespace quorvex {
 
+namespace {
+
+// Enlarging helps modules of a few pixels, whose finder legs stay short; a
+// larger square is the long border of a hostile picture, and each of its
+// pixels costs a bicubic sample.
+constexpr int64_t kMaxMagnifiedSide = 1024;
+
+}  // namespace
+
 int magnify(GrayImage &image, float factor, int cx, int cy, int half)
 {
     const int64_t w = image.width;
@@ -22,7 +31,7 @@ int magnify(GrayImage &image, float factor, int cx, int cy, int half)
     const int64_t n = static_cast<int64_t>(scaled);
     const int64_t ox = cx - n / 2;
     const int64_t oy = cy - n / 2;
-    if (ox < 0 || oy < 0 || ox + n > w || oy + n > h || n == 0)
+    if (ox < 0 || oy < 0 || ox + n > w || oy + n > h || n == 0 || n > kMaxMagnifiedSide)
         return 0;
     uint8_t *block = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(n * n)));
     if (!block)

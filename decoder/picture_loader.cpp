@@ -141,4 +141,15 @@ int halvePicture(const RgbPicture &input, RgbPicture &output)
     return 1;
 }
 
+int readPicture(GrayImage &image, const RgbPicture &picture)
+{
+    releaseImage(image);
+    GreyPlaneSink sink;
+    if (!picture.rgb || !sink.begin(picture.width, picture.height))
+        return 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        sink.row(y, picture.rgb + size_t{y} * picture.width * 3);
+    return sink.finish(image);
+}
+
 }  // namespace quorvex

@@ -1,8 +1,10 @@
-// The general picture loader and BMP writer behind QuorvexImage1's half-size
-// retry: any BMP, JPEG or PNG recognised by content, whatever the file name.
+// The general picture loader behind QuorvexImage1's half-size retry: any BMP,
+// JPEG or PNG recognised by content, whatever the file name.
 #pragma once
 
 #include <cstdint>
+
+#include "gray_image.h"
 
 namespace quorvex {
 
@@ -23,8 +25,9 @@ int loadPicture(const char *path, RgbPicture &picture);
 // or memory runs out. `output` is overwritten, and left empty on failure.
 int halvePicture(const RgbPicture &input, RgbPicture &output);
 
-// Uncompressed 24-bit BMP, bottom-up rows, 40-byte information header,
-// replacing any file of that name. Returns 1 when written completely.
-int writeBmp24(const RgbPicture &picture, const char *path);
+// The grey working image of the picture, pixel for pixel what the BMP reader
+// makes of a 24-bit BMP file of it. Returns 1 when loaded; on failure the
+// image holds no plane.
+int readPicture(GrayImage &image, const RgbPicture &picture);
 
 }  // namespace quorvex

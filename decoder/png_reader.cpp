@@ -27,6 +27,23 @@ struct PngJob {
 
 void pngIgnoreWarning(png_structp, png_const_charp) {}
 
+// Text, profiles and palettes of suggestions never change the pixels read
+// here; skipping them keeps a file of many or huge such chunks from costing
+// memory. Any other ancillary chunk is small by its nature.
+constexpr png_byte kSkippedChunks[] = {'i', 'C', 'C', 'P', 0, 's', 'P', 'L', 'T', 0, 't', 'E', 'X', 't', 0,
+                                       'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0, 'e', 'X', 'I', 'f', 0};
+constexpr png_uint_32 kMaxCachedChunks = 64;
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{4} << 20;
+
+void limitPng(png_structp png)
+{
+    png_set_user_limits(png, static_cast<png_uint_32>(kMaxPlanePixels), static_cast<png_uint_32>(kMaxPlanePixels));
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                static_cast<int>(sizeof kSkippedChunks / 5));
+}
+
 // Only plain C frames lie between this setjmp and libpng's jumps, and no
 // local here needs a destructor or is read after a jump.
 bool decodeRows(PngJob &job, std::FILE *file, RgbRowSink &sink)
@@ -36,10 +53,14 @@ bool decodeRows(PngJob &job, std::FILE *file, RgbRowSink &sink)
 
     png_init_io(job.png, file);
     png_set_sig_bytes(job.png, 8);
+    limitPng(job.png);
     png_read_info(job.png, job.info);
     const png_uint_32 width = png_get_image_width(job.png, job.info);
     const png_uint_32 height = png_get_image_height(job.png, job.info);
     const int colourType = png_get_color_type(job.png, job.info);
+    // Before libpng sizes its row buffers by the header.
+    if (uint64_t{width} * height > kMaxPlanePixels)
+        return false;
 
     png_set_strip_16(job.png);
     png_set_strip_alpha(job.png);

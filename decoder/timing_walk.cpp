@@ -101,7 +101,24 @@ struct Walk {
     float limit;
     LegWalk legs[2];  // 0: first-axis leg (column-side lines), 1: second-axis leg
     TimingBars *bars;
+    int64_t *samples;  // the call's timing-walk samples so far
+    int64_t sampleLimit;
 };
+
+// Measures a line and counts its samples to the call. A line that would take
+// the call past its limit is not sampled but counted as noise, which ends the
+// walk.
+void measureCounted(const Walk &walk, ScanLine &line)
+{
+    const int64_t cost = line.length > 0.0f ? static_cast<int64_t>(std::fmin(line.length, 1.0e9f)) + 1 : 1;
+    if (*walk.samples + cost > walk.sampleLimit) {
+        line.transitions = kNoiseCount + 1;
+        line.count = static_cast<float>(line.transitions);
+        return;
+    }
+    *walk.samples += cost;
+    measure(line, walk.test);
+}
 
 ScanLine lineAt(const Walk &walk, const LegWalk &leg, int position)
 {
@@ -109,7 +126,7 @@ ScanLine lineAt(const Walk &walk, const LegWalk &leg, int position)
     line.length = walk.scanLength;
     line.point = along(leg.leg.origin, leg.leg.direction, static_cast<float>(position));
     line.direction = leg.across;
-    measure(line, walk.test);
+    measureCounted(walk, line);
     return line;
 }
 
@@ -184,7 +201,7 @@ void tilt(const Walk &walk, LegWalk &leg)
     ScanLine &bar = leg.line;
     for (int i = 0; i < kTiltTries; ++i) {
         ScanLine moved = movedEnd(bar, i % 2 == 1, leg.leg.direction, kTiltStep);
-        measure(moved, walk.test);
+        measureCounted(walk, moved);
         if (moved.transitions >= bar.transitions)
             break;
         bar = moved;
@@ -192,7 +209,7 @@ void tilt(const Walk &walk, LegWalk &leg)
     const float rise = static_cast<float>(leg.highest) / 3.0f;
     for (int i = 0; i < kTiltTries; ++i) {
         ScanLine moved = movedEnd(bar, i % 2 == 1, leg.leg.direction, -kTiltStep);
-        measure(moved, walk.test);
+        measureCounted(walk, moved);
         if (moved.transitions > bar.transitions && static_cast<float>(moved.transitions) > rise)
             break;
         bar = moved;
@@ -365,7 +382,9 @@ int walkCandidate(SymbolCandidate &c, DecodeContext &context)
               bars.scanLength,
               longest + 10.0f,
               {},
-              &bars};
+              &bars,
+              &context.walkSamples,
+              walkSampleLimit(context.image)};
     walk.legs[0].leg = bars.firstLeg;
     walk.legs[0].across = secondDirection;
     walk.legs[1].leg = bars.secondLeg;

@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     quorvex::RgbPicture picture;
     if (quorvex::loadPicture(path, picture)) {
         quorvex::RgbPicture half;
-        if (quorvex::halvePicture(picture, half))
+        if (quorvex::halvePicture(picture, half)) {
+            if (quorvex::readPicture(image, half))
+                quorvex::releaseImage(image);
             quorvex::releasePicture(half);
+        }
         quorvex::releasePicture(picture);
     }
     std::remove(path);

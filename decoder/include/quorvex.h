@@ -11,9 +11,6 @@
  *                        half-size retry.
  * The message may hold NUL bytes of its own: the return value tells its length.
  * size must be at least 1.
- *
- * QuorvexImage1 uses a fixed temporary file name in the current directory, so
- * its calls must not overlap within one process.
  */
 #ifndef QUORVEX_H
 #define QUORVEX_H

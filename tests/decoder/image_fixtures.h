@@ -447,6 +447,33 @@ inline void writeProgressiveJpeg(const std::string &path, const Picture &picture
     });
 }
 
+// Progressive colour JPEG of exactly `scans` scans, 66 to 129: the DC scan,
+// every AC coefficient of the first component in a scan of its own (the
+// first scans - 66 of them refined once more), one AC scan for each of the
+// other two.
+inline void writeProgressiveJpegOfScans(const std::string &path, const Picture &picture, int scans)
+{
+    ASSERT_GE(scans, 66);
+    ASSERT_LE(scans, 129);
+    std::vector<jpeg_scan_info> script;
+    writeJpegWith(path, picture, false, [&script, scans](jpeg_compress_struct &c) {
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+        const int refined = scans - 66;
+        for (int k = 1; k < 64; ++k) {
+            if (k <= refined) {
+                script.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});
+                script.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+            } else {
+                script.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+            }
+        }
+        script.push_back({1, {1, 0, 0, 0}, 1, 63, 0, 0});
+        script.push_back({1, {2, 0, 0, 0}, 1, 63, 0, 0});
+        c.scan_info = script.data();
+        c.num_scans = static_cast<int>(script.size());
+    });
+}
+
 // Top half black, bottom half white: tells the row order apart at a glance.
 inline Picture blackOverWhite(uint32_t width, uint32_t height)
 {

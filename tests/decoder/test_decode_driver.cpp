@@ -178,3 +178,53 @@ TEST(Search, FlatPictureGivesNoCandidate)
     EXPECT_EQ(context->candidateCount, 0);
     EXPECT_EQ(context->status, 2);
 }
+
+// Pictures made to multiply the finder work (every edge of every scan line
+// traced across the picture, timing walks along legs as long as the picture)
+// spend no more than the bound for their size; a real symbol stays far inside
+// it and still reads. Without the bound the 512-pixel checkerboard alone took
+// 2.4 million tracing steps, twice its bound.
+TEST(DecodeMemory, WorkStaysWithinTheBoundOfThePictureSize)
+{
+    using testing_support::GreyPicture;
+    auto pattern = [](int side, auto grey) {
+        GreyPicture picture;
+        picture.width = picture.height = side;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                picture.pixels.push_back(grey(x, y));
+        return picture;
+    };
+    uint32_t state = 1;
+    testing_support::RenderOptions options;
+    options.angleDegrees = 20;
+    static const struct item {
+        const char *name;
+        bool reads;
+    } data[] = {
+        /* 0*/ {"checkerboard of 2-pixel squares, 512 pixels", false},
+        /* 1*/ {"checkerboard of 4-pixel squares, 512 pixels", false},
+        /* 2*/ {"2-pixel lines, 512 pixels", false},
+        /* 3*/ {"noise, 256 pixels", false},
+        /* 4*/ {"a symbol", true},
+    };
+    const GreyPicture pictures[] = {
+        pattern(512, [](int x, int y) { return static_cast<uint8_t>(((x / 2 + y / 2) & 1) ? 220 : 30); }),
+        pattern(512, [](int x, int y) { return static_cast<uint8_t>(((x / 4 + y / 4) & 1) ? 220 : 30); }),
+        pattern(512, [](int x, int) { return static_cast<uint8_t>(((x / 2) & 1) ? 220 : 30); }),
+        pattern(256, [&state](int, int) { return static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16); }),
+        testing_support::renderSymbol(testing_support::encodeDataMatrix("4015550123"), options),
+    };
+    for (size_t i = 0; i < sizeof data / sizeof data[0]; ++i) {
+        Context c = decode_context_fixture::contextWith(pictures[i]);
+        DecodeResult result{};
+        EXPECT_EQ(decodeMemory(*c, result), data[i].reads ? 1 : 0) << "row " << i << ": " << data[i].name;
+        std::free(result.message);
+        EXPECT_LE(c->traceSteps, traceStepLimit(c->image)) << "row " << i << ": " << data[i].name;
+        EXPECT_LE(c->walkSamples, walkSampleLimit(c->image)) << "row " << i << ": " << data[i].name;
+        if (data[i].reads) {
+            EXPECT_LT(c->traceSteps, traceStepLimit(c->image) / 4) << "row " << i << ": " << data[i].name;
+            EXPECT_LT(c->walkSamples, walkSampleLimit(c->image) / 4) << "row " << i << ": " << data[i].name;
+        }
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr const char *kHalfSizeFile = "temp980230458232345234502380823452345.bmp";
 
+std::vector<uint8_t> readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> checkerBmp()
 {
     return greyBmp24(48, 40, [](int x, int y) { return static_cast<uint8_t>(((x / 6 + y / 6) & 1) ? 220 : 30); });
@@ -25,7 +33,9 @@ std::vector<uint8_t> checkerBmp()
 
 }  // namespace
 
-TEST(QuorvexImage1, RoutesAndTheHalfSizeFile)
+// The retry works in memory: a file under the name the retry once wrote is
+// never read, replaced or removed.
+TEST(QuorvexImage1, RoutesLeaveAFileOfTheOldRetryNameAlone)
 {
     ScratchDirectory scratch;
     const std::vector<uint8_t> bmp = checkerBmp();
@@ -34,23 +44,22 @@ TEST(QuorvexImage1, RoutesAndTheHalfSizeFile)
     writeFile("other.dat", bmp);  // not a recognised ending: the picture loader reads it
     writeFile(".bmp", bmp);       // too short for the file route
     writeFile("fake.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const std::vector<uint8_t> stale = {'s', 't', 'a', 'l', 'e'};
 
     static const struct {
         const char *path;
         int expected;
-        bool staleHalfFileRemains;  // a file left by an earlier call survives only a -1
     } data[] = {
-        {"plain.bmp", 0, false},  {"upper.BMP", 0, false}, {"other.dat", 0, false},
-        {".bmp", 0, false},       {"missing.png", -1, true}, {"fake.bmp", -1, true},
+        {"plain.bmp", 0}, {"upper.BMP", 0}, {"other.dat", 0}, {".bmp", 0}, {"missing.png", -1}, {"fake.bmp", -1},
     };
     for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
-        writeFile(kHalfSizeFile, {'s', 't', 'a', 'l', 'e'});
+        writeFile(kHalfSizeFile, stale);
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
         EXPECT_EQ(QuorvexImage1(data[row].path, sizeof buffer, buffer), data[row].expected)
-            << data[row].path;
-        EXPECT_EQ(fs::exists(kHalfSizeFile), data[row].staleHalfFileRemains) << data[row].path;
-        EXPECT_EQ(buffer[0], '#') << data[row].path;
+            << "row " << row << ": " << data[row].path;
+        EXPECT_EQ(readFile(kHalfSizeFile), stale) << "row " << row << ": " << data[row].path;
+        EXPECT_EQ(buffer[0], '#') << "row " << row << ": " << data[row].path;
     }
 }
 

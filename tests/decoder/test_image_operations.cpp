@@ -128,6 +128,27 @@ TEST(Magnify, RefusesWhatDoesNotFit)
     }
 }
 
+// Enlarging a square of over 1,024 pixels a side would only follow the long
+// borders of a hostile picture, at a bicubic sample per pixel.
+TEST(Magnify, SquaresUpTo1024PixelsASide)
+{
+    static const struct {
+        int half;
+        int expected;
+    } data[] = {
+        /* 0*/ {204, 1},  // 1,020 pixels enlarged
+        /* 1*/ {205, 0},  // 1,025
+        /* 2*/ {400, 0},
+    };
+    for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
+        Plane p(2100, 2100, [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3) & 0xFF); });
+        EXPECT_EQ(magnify(p.image, 2.5f, 1050, 1050, data[row].half), data[row].expected) << "row " << row;
+        if (data[row].expected == 0) {
+            EXPECT_EQ(p.at(1050, 1050), (1050 * 7 + 1050 * 3) & 0xFF) << "row " << row;
+        }
+    }
+}
+
 TEST(Magnify, EnlargesAboutTheCentre)
 {
     Plane p(100, 100, [](int x, int y) { return static_cast<uint8_t>(x + y); });

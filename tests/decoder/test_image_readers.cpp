@@ -534,17 +534,22 @@ TEST(JpegReader, GreyscaleAndDamagedFilesAreRefused)
 TEST(JpegReader, ProgressiveFilesAreReadUpToAScanLimit)
 {
     static const struct item {
-        bool manyScans;
+        int scans;  // 10: libjpeg's simple progression; 568: every coefficient refined twice
         int expected;
     } data[] = {
-        /* 0*/ {false, 1},
-        /* 1*/ {true, 0},  // a scan count no encoder produces: refused, not ground through
+        /* 0*/ {10, 1},
+        /* 1*/ {100, 1},  // the most a file may have
+        /* 2*/ {101, 0},  // a scan count no encoder produces: refused, not ground through
+        /* 3*/ {568, 0},
     };
     ScratchDir dir;
     const Picture picture = smoothPicture(16, 16);
     for (size_t i = 0; i < sizeof data / sizeof data[0]; ++i) {
         const std::string path = dir.file("progressive" + std::to_string(i) + ".jpg");
-        writeProgressiveJpeg(path, picture, data[i].manyScans);
+        if (data[i].scans == 10 || data[i].scans == 568)
+            writeProgressiveJpeg(path, picture, data[i].scans == 568);
+        else
+            writeProgressiveJpegOfScans(path, picture, data[i].scans);
         Image image;
         EXPECT_EQ(quorvex::readJpegFile(image.image, path.c_str()), data[i].expected) << "row " << i;
         if (data[i].expected == 0)

@@ -1,4 +1,4 @@
-// The general picture loader, the half-size resampling and the BMP writer.
+// The general picture loader, the half-size resampling and the in-memory reading of a picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -264,78 +264,73 @@ TEST(HalvePicture, AnEmptyHalfFails)
     }
 }
 
-// --- Writing ---------------------------------------------------------------
+// --- Reading in memory -----------------------------------------------------
 
-TEST(WriteBmp24, WritesABottomUpPaddedBitmapThatTheReaderTakesBack)
+// The retry decodes the halved picture in memory; it must see the very plane
+// the BMP reader makes of a 24-bit BMP file of that picture.
+TEST(ReadPicture, GivesTheBmpReadersPlaneOfA24BitFile)
 {
-    ScratchDir dir;
-    const std::string path = dir.file("written.bmp");
-    // 3 × 2: stride 12 with 3 padding bytes per row.
-    Picture picture{3, 2, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}}};
-    RgbPicture rgb{3, 2, reinterpret_cast<uint8_t *>(picture.pixels.data())};
-    ASSERT_EQ(quorvex::writeBmp24(rgb, path.c_str()), 1);
-
-    const std::vector<uint8_t> bytes = readBytes(path);
-    ASSERT_EQ(bytes.size(), 54u + 2 * 12);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[1], 'M');
     static const struct item {
-        size_t offset;
-        uint32_t value;
-        int width;  // bytes
+        uint32_t width, height;
     } data[] = {
-        /*  0*/ {2, 78, 4},        // bfSize
-        /*  1*/ {6, 0, 4},         // reserved
-        /*  2*/ {10, 54, 4},       // bfOffBits
-        /*  3*/ {14, 40, 4},       // biSize
-        /*  4*/ {18, 3, 4},        // width
-        /*  5*/ {22, 2, 4},        // height, positive: bottom-up
-        /*  6*/ {26, 1, 2},        // planes
-        /*  7*/ {28, 24, 2},       // bit count
-        /*  8*/ {30, 0, 4},        // compression
-        /*  9*/ {34, 24, 4},       // image size = rows × stride
-        /* 10*/ {38, 2835, 4},     // horizontal resolution
-        /* 11*/ {42, 2835, 4},     // vertical resolution
-        /* 12*/ {46, 0, 4},        // colours used
-        /* 13*/ {50, 0, 4},        // important colours
+        /* 0*/ {1, 1},
+        /* 1*/ {3, 2},   // 3 padding bytes per stored row
+        /* 2*/ {10, 6},
+        /* 3*/ {7, 9},
+    };
+    ScratchDir dir;
+    for (size_t i = 0; i < sizeof data / sizeof data[0]; ++i) {
+        Picture picture = patternedPicture(data[i].width, data[i].height);
+        BmpSource source;
+        source.width = data[i].width;
+        source.height = data[i].height;
+        for (const Rgb &c : picture.pixels)
+            source.values.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+        const std::string path = dir.file("picture" + std::to_string(i) + ".bmp");
+        writeBytes(path, buildBmp(source));
+
+        quorvex::GrayImage fromFile, fromMemory;
+        quorvex::resetImage(fromFile);
+        quorvex::resetImage(fromMemory);
+        ASSERT_EQ(quorvex::readBmpFile(fromFile, path.c_str()), 1) << "row " << i;
+        const RgbPicture rgb{data[i].width, data[i].height, reinterpret_cast<uint8_t *>(picture.pixels.data())};
+        ASSERT_EQ(quorvex::readPicture(fromMemory, rgb), 1) << "row " << i;
+        ASSERT_EQ(fromMemory.width, fromFile.width) << "row " << i;
+        ASSERT_EQ(fromMemory.height, fromFile.height) << "row " << i;
+        const size_t pixels = size_t{fromFile.width} * fromFile.height;
+        EXPECT_EQ(std::vector<uint8_t>(fromMemory.pixels, fromMemory.pixels + pixels),
+                  std::vector<uint8_t>(fromFile.pixels, fromFile.pixels + pixels))
+            << "row " << i;
+        EXPECT_EQ(std::vector<uint8_t>(fromMemory.pixels, fromMemory.pixels + pixels), expectedPlane(picture))
+            << "row " << i;
+        quorvex::releaseImage(fromFile);
+        quorvex::releaseImage(fromMemory);
+    }
+}
+
+TEST(ReadPicture, RefusesAnEmptyPicture)
+{
+    std::vector<uint8_t> pixels(4 * 3, 128);
+    static const struct item {
+        uint32_t width, height;
+        bool withPixels;
+    } data[] = {
+        /* 0*/ {0, 2, true},
+        /* 1*/ {2, 0, true},
+        /* 2*/ {2, 2, false},
     };
     for (size_t i = 0; i < sizeof data / sizeof data[0]; ++i) {
-        const uint32_t got = data[i].width == 4 ? get32(bytes, data[i].offset)
-                                                : uint32_t{bytes[data[i].offset]} | bytes[data[i].offset + 1] << 8;
-        EXPECT_EQ(got, data[i].value) << "row " << i << " at offset " << data[i].offset;
+        quorvex::GrayImage image;
+        quorvex::resetImage(image);
+        const RgbPicture picture{data[i].width, data[i].height, data[i].withPixels ? pixels.data() : nullptr};
+        EXPECT_EQ(quorvex::readPicture(image, picture), 0) << "row " << i;
+        EXPECT_EQ(image.pixels, nullptr) << "row " << i;
     }
-    // The first stored row is the picture's bottom row, in B, G, R order.
-    const std::vector<uint8_t> rows(bytes.begin() + 54, bytes.end());
-    const std::vector<uint8_t> want = {30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0,
-                                       0,  0,  255, 0, 255, 0, 255, 0, 0,  0, 0, 0};
-    EXPECT_EQ(rows, want);
-
-    quorvex::GrayImage image;
-    quorvex::resetImage(image);
-    ASSERT_EQ(quorvex::readBmpFile(image, path.c_str()), 1);
-    EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 6), expectedPlane(picture));
-    quorvex::releaseImage(image);
 }
 
-TEST(WriteBmp24, ReplacesAnExistingFileAndReportsFailures)
+TEST(PictureLoader, LoadHalveAndReadInMemory)
 {
-    ScratchDir dir;
-    const std::string path = dir.file("replaced.bmp");
-    writeBytes(path, std::vector<uint8_t>(5000, 0xEE));
-    std::vector<uint8_t> pixels(4 * 3, 128);
-    const RgbPicture picture{2, 2, pixels.data()};
-    ASSERT_EQ(quorvex::writeBmp24(picture, path.c_str()), 1);
-    EXPECT_EQ(readBytes(path).size(), 54u + 2 * 8);
-
-    EXPECT_EQ(quorvex::writeBmp24(picture, dir.file("no/such/dir.bmp").c_str()), 0);
-    EXPECT_EQ(quorvex::writeBmp24(picture, nullptr), 0);
-    EXPECT_EQ(quorvex::writeBmp24(RgbPicture{0, 2, pixels.data()}, path.c_str()), 0);
-    EXPECT_EQ(quorvex::writeBmp24(RgbPicture{2, 2, nullptr}, path.c_str()), 0);
-}
-
-TEST(PictureLoader, LoadHalveWriteAndReadBack)
-{
-    // The half-size retry path: any format in, a BMP the grey reader accepts out.
+    // The half-size retry path: any format in, the grey plane of the halved picture out.
     ScratchDir dir;
     const Picture picture = patternedPicture(10, 6);
     const std::string source = dir.file("source.png");
@@ -343,8 +338,6 @@ TEST(PictureLoader, LoadHalveWriteAndReadBack)
     Loaded loaded, half;
     ASSERT_EQ(quorvex::loadPicture(source.c_str(), loaded.picture), 1);
     ASSERT_EQ(quorvex::halvePicture(loaded.picture, half.picture), 1);
-    const std::string written = dir.file("half.bmp");
-    ASSERT_EQ(quorvex::writeBmp24(half.picture, written.c_str()), 1);
 
     Picture halved{5, 3, {}};
     for (uint32_t y = 0; y < 3; ++y)
@@ -352,7 +345,7 @@ TEST(PictureLoader, LoadHalveWriteAndReadBack)
             halved.pixels.push_back(seen.at(2 * x, 2 * y));
     quorvex::GrayImage image;
     quorvex::resetImage(image);
-    ASSERT_EQ(quorvex::readBmpFile(image, written.c_str()), 1);
+    ASSERT_EQ(quorvex::readPicture(image, half.picture), 1);
     EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 15), expectedPlane(halved));
     quorvex::releaseImage(image);
 }
