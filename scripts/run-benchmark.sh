@@ -16,7 +16,7 @@ mode=${1:-}
 
 scripts/install-deps.sh libzxing-dev libdmtx-dev
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-bench --target Quorvex quorvex_bench make_vial_corpus
+cmake --build build-bench --target Quorvex quorvex_bench make_vial_corpus bench_hostile_images
 
 out=build-bench/benchmark
 bin=build-bench/bin
@@ -52,4 +52,7 @@ status=0
     --table "$out/table.md" --outcomes "$out/outcomes.tsv" || status=$?
 [ -f "$out/table.md" ] && cat "$out/table.md"
 echo "per-image readings and times: $out/outcomes.tsv" >&2
+
+# The decoder's work bound: hostile pictures against typical ones of their size.
+"$bin/bench_hostile_images" --scan samples/flatbed/rack100-96.jpg || status=$?
 exit $status
