@@ -1,34 +1,30 @@
-// Saving without leaving anything half-done: new content goes to a temporary
-// file in the destination's folder and is renamed over the destination only
-// once complete, so a failure at any point leaves the destination as it was.
+// Saving without leaving anything half-done: the new content goes through a
+// checked ReplacementFile (checked_files/), so a failure at any point leaves
+// the destination as it was.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "automation.h"
+#include "replacement_file.h"
 
 // The form every save failure takes: Cannot write "<path>": <cause>.
 AutomationError CannotWrite(const QString &path, const QString &cause);
 
-class ReplacementFile {
+class DestinationFile {
 public:
-    // Creates the empty temporary file. Throws AutomationError naming the
-    // destination when it cannot be written: no such folder, not a folder, no
-    // permission, the destination is itself a folder, ...
-    explicit ReplacementFile(const QString &destination);
-    // Removes the temporary file unless it was committed.
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile &) = delete;
-    ReplacementFile &operator=(const ReplacementFile &) = delete;
+    // Checks the destination and creates the empty temporary file beside it.
+    // Throws AutomationError naming the destination when it cannot be
+    // written: no such folder, not a folder, no permission, the destination
+    // is a folder, a device or a named pipe, ...
+    explicit DestinationFile(const QString &destination);
 
-    const QString &TemporaryPath() const { return temporary_; }
-
-    // Puts the temporary file's content on disk and renames it over the
-    // destination, keeping the permissions of a file it replaces.
-    void Commit();
+    // Writes `bytes` as the destination's whole content and renames it over
+    // the destination, keeping the permissions of a file it replaces.
+    // Throws AutomationError when any step fails.
+    void Save(const QByteArray &bytes);
 
 private:
-    QString destination_;
-    QString temporary_;
-    bool committed_ = false;
+    ReplacementFile file_;
 };

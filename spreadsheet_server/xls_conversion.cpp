@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "destination_file.h"
+#include "private_temporary_folder.h"
 #include "xlsx_file.h"
 
 namespace {
@@ -100,29 +100,26 @@ void SaveXlsFile(const Workbook &book, const QString &destination)
     if (soffice.isEmpty())
         throw AutomationError(QStringLiteral("Cannot write .xls files: LibreOffice (soffice) is not installed"));
     CheckFitsXls(book, destination);
-    ReplacementFile file(destination);
+    DestinationFile file(destination);
 
-    const QTemporaryDir work;
-    if (!work.isValid())
+    // Named with our pid, so that a folder left by a killed run is found
+    // and removed at the next start.
+    const PrivateTemporaryFolder work(QStringLiteral("Orvanta-xls"));
+    if (!work.IsValid())
         throw CannotWrite(destination,
-                          QStringLiteral("no private temporary folder for the conversion: %1").arg(work.errorString()));
-    const QString xlsx = work.filePath(QStringLiteral("workbook.xlsx"));
-    const QString outDir = work.filePath(QStringLiteral("out"));
+                          QStringLiteral("no private temporary folder for the conversion: %1").arg(work.ErrorString()));
+    const QString xlsx = work.FilePath(QStringLiteral("workbook.xlsx"));
+    const QString outDir = work.FilePath(QStringLiteral("out"));
     if (!QDir().mkdir(outDir))
         throw CannotWrite(destination, QStringLiteral("no private temporary folder for the conversion"));
     WriteXlsxContent(book, xlsx, destination);
-    const QString output = Convert(soffice, xlsx, outDir, work.filePath(QStringLiteral("profile")), destination);
+    const QString output = Convert(soffice, xlsx, outDir, work.FilePath(QStringLiteral("profile")), destination);
 
-    QFile converted(outDir + QStringLiteral("/workbook.xls"));
-    if (!converted.open(QIODevice::ReadOnly))
+    const QString converted = outDir + QStringLiteral("/workbook.xls");
+    if (!QFile::exists(converted))
         throw CannotWrite(destination, QStringLiteral("LibreOffice produced no .xls file: %1").arg(output));
-    const QByteArray bytes = converted.readAll();
+    const QByteArray bytes = ReadWrittenFile(converted, destination);
     if (!bytes.startsWith(kOle2Signature))
         throw CannotWrite(destination, QStringLiteral("LibreOffice produced no Excel 97-2003 file"));
-
-    QFile out(file.TemporaryPath());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
-        throw CannotWrite(destination, out.errorString());
-    out.close();
-    file.Commit();
+    file.Save(bytes);
 }

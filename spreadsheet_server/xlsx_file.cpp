@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 
 #include "destination_file.h"
+#include "private_temporary_folder.h"
 
 namespace {
 
@@ -94,9 +95,31 @@ void WriteXlsxContent(const Workbook &book, const QString &path, const QString &
     XlsxWriter(path, shownPath).Write(book);
 }
 
+QByteArray ReadWrittenFile(const QString &path, const QString &shownPath)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CannotWrite(shownPath, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
+        throw CannotWrite(shownPath, file.errorString());
+    return bytes;
+}
+
 void SaveXlsxFile(const Workbook &book, const QString &destination)
 {
-    ReplacementFile file(destination);
-    WriteXlsxContent(book, file.TemporaryPath(), destination);
-    file.Commit();
+    DestinationFile file(destination);
+    // The writer opens its file by name; it does so in a folder only we can
+    // enter, and every byte reaches the destination through the checked write.
+    const PrivateTemporaryFolder work(QStringLiteral("Orvanta-xlsx"));
+    if (!work.IsValid())
+        throw CannotWrite(destination, QStringLiteral("no private temporary folder: %1").arg(work.ErrorString()));
+    const QString written = work.FilePath(QStringLiteral("workbook.xlsx"));
+    WriteXlsxContent(book, written, destination);
+    const QByteArray bytes = ReadWrittenFile(written, destination);
+    // A zip file ends with its central directory's end record (22 bytes, no
+    // comment): without it the writer was cut short.
+    if (bytes.size() < 22 || !bytes.right(22).startsWith(QByteArrayLiteral("PK\x05\x06")))
+        throw CannotWrite(destination, QStringLiteral("the spreadsheet file writer did not finish the file"));
+    file.Save(bytes);
 }

@@ -10,6 +10,10 @@
 // may leave part of a file at `path`.
 void WriteXlsxContent(const spreadsheet::Workbook &book, const QString &path, const QString &shownPath);
 
+// The whole content of a file this server has just written to `path`;
+// failures throw AutomationError naming `shownPath`.
+QByteArray ReadWrittenFile(const QString &path, const QString &shownPath);
+
 // Saves `book` as an .xlsx file under `destination`, whatever its extension,
 // replacing an existing file only once the new one is complete.
 void SaveXlsxFile(const spreadsheet::Workbook &book, const QString &destination);

@@ -26,6 +26,8 @@
 #include "ini_file.h"
 #include "picture_save.h"
 #include "program_directory.h"
+#include "stale_temporaries.h"
+#include "template_name.h"
 #include "ui_U_QryScanner.h"
 
 namespace {
@@ -220,7 +222,14 @@ void TFrm_QryScanner::FormCreate()
     ExtractRes(QString::fromLatin1(kResourceCaptionsName), QString::fromLatin1(kResourceCaptionsType),
                CaptionsPath());
 
-    BindDecoder(FProgramDir + QString::fromLatin1(kDecoderLibraryFile));
+    // Temporaries and position image folders that a killed or crashed run
+    // left behind.
+    RemoveStaleTemporaries(FProgramDir);
+
+    FDecoderError.clear();
+    QString why;
+    if (!BindDecoder(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), &why))
+        FDecoderError = why.isEmpty() ? QStringLiteral("?") : why;
 }
 
 void TFrm_QryScanner::showEvent(QShowEvent *event)
@@ -246,7 +255,16 @@ void TFrm_QryScanner::FormShow()
                 .arg(ConfigPath()),
             !FUnattended);
         QCoreApplication::exit(1);
+        return;
     }
+    // Said at once rather than at the first scan; the unattended command
+    // reports it itself.
+    if (!FDecoderError.isEmpty() && !FUnattended)
+        ShowWarning(IsChineseFace()
+                        ? QStringLiteral("解码库 %1 未能加载，无法识别条码。\n%2")
+                              .arg(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError)
+                        : QStringLiteral("The decoder library %1 could not be loaded, so no code can be read.\n%2")
+                              .arg(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError));
 }
 
 void TFrm_QryScanner::SetCaption(const QString &componentName, const QString &text)
@@ -406,7 +424,8 @@ void TFrm_QryScanner::LoadConfiguration()
         }
     }
     ui->Cmb_TemplateList->setCurrentIndex(selected);
-    Cmb_TemplateListChange();
+    // Loading the settings changes none of them.
+    LoadSelectedTemplate();
 
     if (FScannerName.trimmed().isEmpty()) {
         // Its tab shows while it is on show; a current page without a tab
@@ -440,18 +459,30 @@ void TFrm_QryScanner::LoadConfiguration()
 
 void TFrm_QryScanner::Cmb_TemplateListChange()
 {
-    const QString name = ui->Cmb_TemplateList->currentText();
+    // The operator's pick is used even when it cannot be remembered.
+    LoadSelectedTemplate();
     IniFile ini(ConfigPath());
-    TemplateValues values;
-    if (!name.trimmed().isEmpty()) {
-        values = ReadTemplate(ini, name, false);
-        if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), name.trimmed()))
-            return;
-    } else {
-        values = ReadTemplate(ini, kDefaultBoxConfig, true);
-        if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), QString()))
-            return;
-    }
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"),
+                         ui->Cmb_TemplateList->currentText().trimmed()))
+        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("默认模板的选择") : QStringLiteral("The choice of template"));
+}
+
+bool TFrm_QryScanner::UseTemplate(const QString &name)
+{
+    const int index = ui->Cmb_TemplateList->findText(name, Qt::MatchFixedString);
+    if (index < 0)
+        return false;
+    ui->Cmb_TemplateList->setCurrentIndex(index);
+    LoadSelectedTemplate();
+    return true;
+}
+
+void TFrm_QryScanner::LoadSelectedTemplate()
+{
+    const QString name = ui->Cmb_TemplateList->currentText();
+    const IniFile ini(ConfigPath());
+    const TemplateValues values = name.trimmed().isEmpty() ? ReadTemplate(ini, kDefaultBoxConfig, true)
+                                                           : ReadTemplate(ini, name, false);
 
     ui->Cmb_BoxCount->setCurrentIndex(values[0].trimmed() == QLatin1String("1") ? 0 : 1);
     Cmb_BoxCountChange();
@@ -575,10 +606,11 @@ bool TFrm_QryScanner::eventFilter(QObject *watched, QEvent *event)
 bool TFrm_QryScanner::SaveDefaultTemplate()
 {
     IniFile ini(ConfigPath());
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName))
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName)
+        || !WriteTemplate(ini, kDefaultBoxConfig)) {
+        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("默认模板") : QStringLiteral("The default template"));
         return false;
-    if (!WriteTemplate(ini, kDefaultBoxConfig))
-        return false;
+    }
     ShowMessage(IsChineseFace() ? QStringLiteral("保存默认模板成功！") : FMsg02);
     return true;
 }
@@ -604,18 +636,25 @@ void TFrm_QryScanner::BtnSaveTemplateClick()
         SaveDefaultTemplate();
         return;
     }
+    // A name Config.ini cannot hold would come back as other templates.
+    const TemplateNameProblem problem = CheckTemplateName(trimmed);
+    if (problem != TemplateNameProblem::None) {
+        ShowWarning(TemplateNameProblemText(problem, IsChineseFace()));
+        return;
+    }
 
     IniFile ini(ConfigPath());
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName))
-        return;
     const QString entry = QLatin1Char(';') + trimmed + QLatin1Char(';');
     const bool listed = (QLatin1Char(';') + FTemplateList + QLatin1Char(';')).contains(entry);
-    if (!listed
-        && !ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"),
-                            FTemplateList + trimmed + QLatin1Char(';')))
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName)
+        || (!listed
+            && !ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"),
+                                FTemplateList + trimmed + QLatin1Char(';')))
+        || !WriteTemplate(ini, trimmed)) {
+        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("模板“%1”").arg(trimmed)
+                                              : QStringLiteral("The template \"%1\"").arg(trimmed));
         return;
-    if (!WriteTemplate(ini, name))
-        return;
+    }
 
     bool inCombo = false;
     for (int i = 0; i < ui->Cmb_TemplateList->count() && !inCombo; ++i)
@@ -708,4 +747,17 @@ void TFrm_QryScanner::ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, this);
     box.exec();
+}
+
+void TFrm_QryScanner::ShowWarning(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TFrm_QryScanner::ShowSettingsNotStored(const QString &what)
+{
+    ShowWarning(IsChineseFace() ? QStringLiteral("%1未能保存：无法写入设置文件 %2。").arg(what, ConfigPath())
+                                : QStringLiteral("%1 could not be saved: the settings file %2 cannot be written.")
+                                      .arg(what, ConfigPath()));
 }

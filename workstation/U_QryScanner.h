@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "export/export_data.h"
+#include "scan_outcome.h"
 
 namespace Ui {
 class TFrm_QryScanner;
@@ -107,10 +108,23 @@ public:
     // Enter pass, every other typed character is dropped (Key becomes 0).
     void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
 
-    // Cuts the box image into rows x columns positions, decodes each one and
-    // fills the grid; the counts and the decoded-position list are updated.
-    void DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid, int &decodedCount,
-                         int &failedCount, QString &decodedPositions);
+    // Cuts the box image into rows x columns positions (checked by the
+    // caller), writes each into `folder` (with a trailing separator), decodes
+    // it and fills the grid; the counts and the decoded-position list are
+    // updated. False, with the reason in LastScan(), when it had to stop.
+    bool DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid, const QString &folder,
+                         BoxCounts &counts, QString &decodedPositions);
+
+    // What the last captured image gave: each box's counts, or why the
+    // processing stopped.
+    const ScanOutcome &LastScan() const { return FLastScan; }
+    // Why the decoder library did not load; empty when it did.
+    QString DecoderError() const { return FDecoderError; }
+
+    // Selects the template of that name (the blank name: the default one) and
+    // loads its values into the fields without storing the choice. False
+    // when there is no such template.
+    bool UseTemplate(const QString &name);
 
     // The export behind SAVE AS, for the chosen file name: comma-separated
     // text when the name ends with ".csv" in any letter case, else a workbook
@@ -141,7 +155,13 @@ private:
                                        bool builtInDefaults);
     bool WriteTemplate(IniFile &ini, const QString &section) const;
     bool SaveDefaultTemplate();
+    // The values of the template selected in the list into the fields and
+    // the preview outlines.
+    void LoadSelectedTemplate();
     void ShowMessage(const QString &text);
+    void ShowWarning(const QString &text);
+    // "The settings could not be stored" in the face's language, with the file.
+    void ShowSettingsNotStored(const QString &what);
     // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
     void ChooseScanner(const QString &name);
 
@@ -162,9 +182,12 @@ private:
     };
     BoxControls Box1Controls() const;
     BoxControls Box2Controls() const;
-    // Steps of one box in the capture handler; false where the handler stops.
-    bool ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram);
-    bool CutBox(const QImage &scanned, const BoxControls &box);
+    // Steps of one box in the capture handler; false, with the reason in
+    // FLastScan, where the handler stops.
+    bool ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram, const QString &folder);
+    bool CutBox(const QImage &scanned, const BoxControls &box, int rows, int columns);
+    // Both boxes of one captured image, through a private folder of its own.
+    bool ProcessCapture(const QImage &scanned, bool scan);
     void ShowScannedImage(const QImage &scanned);
     // The scroll box's contents cover the image wherever it is placed.
     void UpdateScannerScrollExtent();
@@ -198,6 +221,8 @@ private:
     bool FStartFailed = false;
     bool FCapturing = false;
     bool FUnattended = false;
+    QString FDecoderError;
+    ScanOutcome FLastScan;
     QFileDialog *SavePictureDialog1 = nullptr;
     // The spreadsheet save dialog; a workbook export sets its next filter.
     QFileDialog *dlgSavedlg1 = nullptr;

@@ -1,15 +1,8 @@
 #include "atomic_write.h"
 
-#include <QSaveFile>
+#include "replacement_file.h"
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
-        if (error != nullptr)
-            *error = file.errorString();
-        file.cancelWriting();
-    }
-    return written;
+    return ReplaceFileContent(path, bytes, error);
 }

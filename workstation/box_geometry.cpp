@@ -44,6 +44,24 @@ int CellSize(int extent, int count)
     return static_cast<int>(RoundHalfAway(static_cast<long double>(extent) / count));
 }
 
+bool RegionTouchesImage(int imageWidth, int imageHeight, const BoxRegion &region)
+{
+    return region.Right > 0 && region.Bottom > 0 && region.Left < imageWidth && region.Top < imageHeight
+           && region.Width() > 0 && region.Height() > 0;
+}
+
+bool EveryPositionTouchesImage(int imageWidth, int imageHeight, const BoxRegion &region, int rows,
+                               int columns, int cellWidth, int cellHeight)
+{
+    if (rows <= 0 || columns <= 0 || cellWidth <= 0 || cellHeight <= 0)
+        return false;
+    // The first and the last strip and row decide: the others lie between.
+    const long long lastLeft = region.Left + static_cast<long long>(columns - 1) * cellWidth;
+    const long long lastTop = region.Top + static_cast<long long>(rows - 1) * cellHeight;
+    return region.Left + cellWidth > 0 && lastLeft < imageWidth && region.Top + cellHeight > 0
+           && lastTop < imageHeight;
+}
+
 int PositionNumber(int row, int column, int columns)
 {
     return row * columns + column + 1;

@@ -41,6 +41,15 @@ bool ImageSizeAllowed(long long width, long long height);
 // Width (or height) of one position: round(extent / count). count > 0.
 int CellSize(int extent, int count);
 
+// True when the region has a pixel inside the image.
+bool RegionTouchesImage(int imageWidth, int imageHeight, const BoxRegion &region);
+// True when every position of the region, cut into rows x columns cells of
+// cellWidth x cellHeight pixels, has a pixel inside the image. A box that
+// hangs over the edge of the scan by less than a position is still read; a
+// position wholly outside could never give a code and means a wrong template.
+bool EveryPositionTouchesImage(int imageWidth, int imageHeight, const BoxRegion &region, int rows,
+                               int columns, int cellWidth, int cellHeight);
+
 // Position number of row r (from the top) and position column c (from the
 // right-hand side): r x C + c + 1.
 int PositionNumber(int row, int column, int columns);

@@ -20,13 +20,19 @@
 #include "scan_files.h"
 #include "ui_U_QryScanner.h"
 
-QString ResultBufferText(const char *buffer, std::size_t capacity)
+QString ResultBufferText(const char *buffer, int result, int size)
 {
-    const auto length = static_cast<qsizetype>(strnlen(buffer, capacity));
+    const qsizetype length = result <= 0 || size <= 0 ? 0 : result >= size ? size - 1 : result;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(QByteArrayView(buffer, length));
     if (utf8.hasError())
         text = QString::fromLatin1(buffer, length);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+        if (control || u == 0xFFFE || u == 0xFFFF)
+            c = QChar(QChar::ReplacementCharacter);
+    }
     return text;
 }
 
@@ -56,34 +62,31 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
 
 }  // namespace
 
-void TFrm_QryScanner::DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid,
-                                      int &decodedCount, int &failedCount, QString &decodedPositions)
+bool TFrm_QryScanner::DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid,
+                                      const QString &folder, BoxCounts &counts, QString &decodedPositions)
 {
-    if (rows <= 0 || columns <= 0)
-        return;
-    QProgressBar *bar = nullptr;
-    auto stop = [this]() {
-        ui->PBar->hide();
-        ui->PBar_Preview->hide();
-    };
     // More positions than a diagram can show is a broken template, not a box.
-    if (static_cast<long long>(rows) * columns > TRkBoxCDB::kMaximumCells) {
-        stop();
-        return;
+    if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > TRkBoxCDB::kMaximumCells) {
+        FLastScan.Failure = ScanFailure::GridSize;
+        return false;
     }
     const QImage &box = boxImage->Picture();
     const int cellWidth = CellSize(box.width(), columns);
     const int cellHeight = CellSize(box.height(), rows);
-    if (!ImageSizeAllowed(cellWidth, cellHeight)) {
-        stop();
-        return;
-    }
-    QImage position(cellWidth, cellHeight, QImage::Format_RGB32);
+    QImage position;
+    if (ImageSizeAllowed(cellWidth, cellHeight))
+        position = QImage(cellWidth, cellHeight, QImage::Format_RGB32);
     if (position.isNull()) {
-        stop();
-        return;
+        FLastScan.Failure = ScanFailure::PositionsTooSmall;
+        return false;
+    }
+    DecoderBinding &decoder = Decoder();
+    if (decoder.QuorvexImage1 == nullptr) {
+        FLastScan.Failure = ScanFailure::NoDecoder;
+        return false;
     }
 
+    QProgressBar *bar = nullptr;
     const int total = rows * columns;
     if (ui->PC->currentIndex() == 2)
         bar = ui->PBar_Preview;
@@ -97,40 +100,39 @@ void TFrm_QryScanner::DecodePositions(TImage *boxImage, int rows, int columns, Q
     // The header is the grid's own; data row n is table row n - 1.
     grid->setRowCount(total);
 
-    DecoderBinding &decoder = Decoder();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const QRect source = PositionRect(r, c, columns, cellWidth, cellHeight);
             // Cut from the box image as it is now, rings of earlier positions included.
             ColourKeyedCopy(boxImage->Picture(), source.left(), source.top(), position);
 
-            // Without a decoder no position can be read: the rest stay empty.
-            if (decoder.QuorvexImage1 == nullptr) {
-                stop();
-                return;
-            }
-            const QString path = FProgramDir + PositionFileName(QDateTime::currentDateTime());
+            // In this run's own folder: another run's decoder never reads it.
+            const QString path = folder + PositionFileName(QDateTime::currentDateTime());
             if (!WriteBitmapFile(path, position)) {
                 QFile::remove(path);
-                stop();
-                return;
+                if (bar)
+                    bar->hide();
+                FLastScan.Failure = ScanFailure::PositionFile;
+                FLastScan.Detail = path;
+                return false;
             }
             std::memset(decoder.ResultBuffer, 0, sizeof decoder.ResultBuffer);
-            decoder.QuorvexImage1(QFile::encodeName(path).constData(), kResultBufferSize, decoder.ResultBuffer);
+            const int result = decoder.QuorvexImage1(QFile::encodeName(path).constData(), kResultBufferSize,
+                                                     decoder.ResultBuffer);
 
             const int n = PositionNumber(r, c, columns);
             const QString label = QString::number(n);
-            const QString text = ResultBufferText(decoder.ResultBuffer, sizeof decoder.ResultBuffer);
+            const QString text = ResultBufferText(decoder.ResultBuffer, result, kResultBufferSize);
             setCell(grid, n - 1, 1, label);
             setCell(grid, n - 1, 0, label);
             setCell(grid, n - 1, 2, text);
 
             const bool decoded = !TrimBlanks(text).isEmpty();
             if (decoded) {
-                ++decodedCount;
+                ++counts.Decoded;
                 decodedPositions += label + QLatin1Char(';');
             } else {
-                ++failedCount;
+                ++counts.Failed;
             }
             {
                 QPainter painter(&boxImage->Canvas());
@@ -150,4 +152,5 @@ void TFrm_QryScanner::DecodePositions(TImage *boxImage, int rows, int columns, Q
     }
     if (bar)
         bar->hide();
+    return true;
 }

@@ -10,7 +10,7 @@ DecoderBinding &Decoder()
     return binding;
 }
 
-bool BindDecoder(const QString &libraryPath)
+bool BindDecoder(const QString &libraryPath, QString *error)
 {
     DecoderBinding &binding = Decoder();
     binding.Library = nullptr;
@@ -19,9 +19,14 @@ bool BindDecoder(const QString &libraryPath)
     // directory, nor in the per-user directory that may stand in for it.
     // Never closed: the decoder stays loaded for the life of the process.
     binding.Library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (binding.Library == nullptr)
+    if (binding.Library == nullptr) {
+        if (error)
+            *error = QString::fromLocal8Bit(dlerror());
         return false;
+    }
     binding.QuorvexImage1 =
         reinterpret_cast<QuorvexImage1Function>(dlsym(binding.Library, "QuorvexImage1"));
+    if (binding.QuorvexImage1 == nullptr && error)
+        *error = QStringLiteral("%1 has no QuorvexImage1").arg(libraryPath);
     return binding.QuorvexImage1 != nullptr;
 }

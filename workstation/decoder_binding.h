@@ -24,6 +24,7 @@ struct DecoderBinding {
 DecoderBinding &Decoder();
 
 // Loads the library at `libraryPath` and looks up "QuorvexImage1". Failures
-// leave the handle or the entry null and are not reported: the window works
-// without a decoder, only decoding does not. Returns true when bound.
-bool BindDecoder(const QString &libraryPath);
+// leave the handle or the entry null and put the loader's reason in `error`:
+// the window works without a decoder, only scanning does not. Returns true
+// when bound.
+bool BindDecoder(const QString &libraryPath, QString *error = nullptr);

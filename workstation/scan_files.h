@@ -1,4 +1,4 @@
-// The files a scan writes into the program directory and deletes again: one
+// The files a scan writes into its private folder and deletes again: one
 // bitmap per vial position for the decoder, and each marked box image.
 #pragma once
 

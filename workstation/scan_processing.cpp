@@ -12,7 +12,9 @@
 #include "box_geometry.h"
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
+#include "decoder_binding.h"
 #include "fit_image.h"
+#include "private_temporary_folder.h"
 #include "ini_file.h"
 #include "scan_files.h"
 #include "twain/dudazovaza.h"
@@ -120,6 +122,7 @@ void TFrm_QryScanner::OopsTwain1Captrue(QObject *, const QImage *bmp)
     if (bmp == nullptr || bmp->isNull())
         return;
     const CaptureLock lock(FCapturing, ScanLockedControls());
+    FLastScan = ScanOutcome{};
 
     // The bitmap lives only during this call.
     const QImage scanned = bmp->convertToFormat(QImage::Format_RGB32);
@@ -128,11 +131,43 @@ void TFrm_QryScanner::OopsTwain1Captrue(QObject *, const QImage *bmp)
     if (scan)
         ShowScannedImage(scanned);
 
-    if (!ProcessBox(scanned, Box1Controls(), scan))
+    if (!ProcessCapture(scanned, scan)) {
+        // The unattended command reports LastScan() itself.
+        if (!FUnattended)
+            ShowWarning(ScanFailureText(FLastScan, IsChineseFace()));
         return;
-    if (ui->Cmb_BoxCount->currentIndex() == 1 && !ProcessBox(scanned, Box2Controls(), scan))
-        return;
+    }
     RPC_ShowBoxChange();
+}
+
+bool TFrm_QryScanner::ProcessCapture(const QImage &scanned, bool scan)
+{
+    if (Decoder().QuorvexImage1 == nullptr) {
+        FLastScan.Failure = ScanFailure::NoDecoder;
+        FLastScan.Detail = FDecoderError;
+        return false;
+    }
+    // This capture's position and box images, and only they: another run
+    // from the same installation never reads them. Removed with everything
+    // in it however the processing ends; a killed run's is removed at the
+    // next start.
+    const PrivateTemporaryFolder folder(QStringLiteral("Orvanta-scan"));
+    if (!folder.IsValid()) {
+        FLastScan.Failure = ScanFailure::RunFolder;
+        FLastScan.Detail = folder.ErrorString();
+        return false;
+    }
+    const QString files = folder.Path() + QLatin1Char('/');
+    FLastScan.Box = 1;
+    if (!ProcessBox(scanned, Box1Controls(), scan, files))
+        return false;
+    if (ui->Cmb_BoxCount->currentIndex() == 1) {
+        FLastScan.Box = 2;
+        if (!ProcessBox(scanned, Box2Controls(), scan, files))
+            return false;
+    }
+    FLastScan.Box = 0;
+    return true;
 }
 
 void TFrm_QryScanner::ShowScannedImage(const QImage &scanned)
@@ -147,23 +182,31 @@ void TFrm_QryScanner::ShowScannedImage(const QImage &scanned)
     UpdateScannerScrollExtent();
 }
 
-bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram)
+bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram,
+                                 const QString &folder)
 {
     ResetGrid(box.grid);
-    int decoded = 0;
-    int failed = 0;
     box.hint->clear();
-    QString decodedPositions;
 
-    if (!CutBox(scanned, box))
-        return false;
-    // Named before the positions are processed, from the time at that moment.
-    const QString boxFile = FProgramDir + BoxImageFileName(box.filePrefix, QDateTime::currentDateTime());
     int rows = 0;
     int columns = 0;
-    if (!fieldValue(box.rows, rows) || !fieldValue(box.columns, columns))
+    if (!fieldValue(box.rows, rows) || !fieldValue(box.columns, columns)) {
+        FLastScan.Failure = ScanFailure::TemplateValues;
         return false;
-    DecodePositions(box.image, rows, columns, box.grid, decoded, failed, decodedPositions);
+    }
+    // More positions than a diagram can show is a broken template, not a box.
+    if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > TRkBoxCDB::kMaximumCells) {
+        FLastScan.Failure = ScanFailure::GridSize;
+        return false;
+    }
+    if (!CutBox(scanned, box, rows, columns))
+        return false;
+    // Named before the positions are processed, from the time at that moment.
+    const QString boxFile = folder + BoxImageFileName(box.filePrefix, QDateTime::currentDateTime());
+    BoxCounts counts;
+    QString decodedPositions;
+    if (!DecodePositions(box.image, rows, columns, box.grid, folder, counts, decodedPositions))
+        return false;
 
     if (layOutDiagram) {
         box.diagram->setDrawLocation(1);
@@ -172,6 +215,8 @@ bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, 
 
     // The marked box image goes through its file and back, and then fills
     // its outline.
+    FLastScan.Failure = ScanFailure::PositionFile;
+    FLastScan.Detail = boxFile;
     if (!WriteBitmapFile(boxFile, box.image->Picture())) {
         QFile::remove(boxFile);
         return false;
@@ -183,13 +228,16 @@ bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, 
     QFile::remove(boxFile);
     if (!loaded)
         return false;
+    FLastScan.Failure = ScanFailure::None;
+    FLastScan.Detail.clear();
     box.image->setPicture(reloaded.convertToFormat(QImage::Format_RGB32));
 
-    box.hint->setText(QStringLiteral("%1/%2").arg(decoded).arg(failed));
+    box.hint->setText(QStringLiteral("%1/%2").arg(counts.Decoded).arg(counts.Failed));
+    FLastScan.Boxes.push_back(counts);
     return true;
 }
 
-bool TFrm_QryScanner::CutBox(const QImage &scanned, const BoxControls &box)
+bool TFrm_QryScanner::CutBox(const QImage &scanned, const BoxControls &box, int rows, int columns)
 {
     box.image->setVisible(true);
     box.image->setStretch(false);
@@ -198,12 +246,35 @@ bool TFrm_QryScanner::CutBox(const QImage &scanned, const BoxControls &box)
     int width = 0;
     int height = 0;
     if (!fieldValue(box.top, top) || !fieldValue(box.left, left) || !fieldValue(box.width, width)
-        || !fieldValue(box.height, height))
+        || !fieldValue(box.height, height)) {
+        FLastScan.Failure = ScanFailure::TemplateValues;
         return false;
+    }
     const BoxRegion region = BoxRegionOf(scanned.width(), scanned.height(), top, left, width, height);
-    const QImage picture = ColourKeyedCopy(scanned, region);
-    if (picture.isNull())
+    if (!ImageSizeAllowed(region.Width(), region.Height())) {
+        FLastScan.Failure = ScanFailure::BoxTooLarge;
         return false;
+    }
+    if (!RegionTouchesImage(scanned.width(), scanned.height(), region)) {
+        FLastScan.Failure = ScanFailure::BoxOutsideScan;
+        return false;
+    }
+    const int cellWidth = CellSize(static_cast<int>(region.Width()), columns);
+    const int cellHeight = CellSize(static_cast<int>(region.Height()), rows);
+    if (!ImageSizeAllowed(cellWidth, cellHeight)) {
+        FLastScan.Failure = ScanFailure::PositionsTooSmall;
+        return false;
+    }
+    if (!EveryPositionTouchesImage(scanned.width(), scanned.height(), region, rows, columns, cellWidth,
+                                   cellHeight)) {
+        FLastScan.Failure = ScanFailure::BoxOutsideScan;
+        return false;
+    }
+    const QImage picture = ColourKeyedCopy(scanned, region);
+    if (picture.isNull()) {
+        FLastScan.Failure = ScanFailure::BoxTooLarge;
+        return false;
+    }
     box.image->setPicture(picture);
     return true;
 }

@@ -5,12 +5,12 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
 
 #include "U_QryScanner.h"
+#include "decoder_binding.h"
 #include "twain/dudazovaza.h"
 
 namespace {
@@ -32,9 +32,9 @@ void fail(const QString &why)
 
 bool selectTemplate(TFrm_QryScanner &window, const QString &name)
 {
-    auto *templates = window.findChild<QComboBox *>(QStringLiteral("Cmb_TemplateList"));
-    const int index = templates->findText(name, Qt::MatchFixedString);
-    if (index < 0) {
+    // Used for this run only: the configured template stays what it was.
+    if (!window.UseTemplate(name)) {
+        const auto *templates = window.findChild<QComboBox *>(QStringLiteral("Cmb_TemplateList"));
         QStringList names;
         for (int i = 0; i < templates->count(); ++i)
             if (!templates->itemText(i).trimmed().isEmpty())
@@ -42,8 +42,6 @@ bool selectTemplate(TFrm_QryScanner &window, const QString &name)
         fail(QStringLiteral("there is no template \"%1\"; the templates are: %2").arg(name, names.join(QStringLiteral(", "))));
         return false;
     }
-    templates->setCurrentIndex(index);
-    window.Cmb_TemplateListChange();
     return true;
 }
 
@@ -83,24 +81,26 @@ bool scan(TFrm_QryScanner &window)
     return false;
 }
 
-// "Box N: D decoded, F failed" for each box of the template; false when a
-// box was not processed (its region or its counts are unusable).
+// "Box N: D decoded, F failed" for each box of the template, from what the
+// window's processing gave; false, with the reason, when it stopped.
 bool summarise(const TFrm_QryScanner &window)
 {
-    const int boxes = window.findChild<QComboBox *>(QStringLiteral("Cmb_BoxCount"))->currentIndex() == 1 ? 2 : 1;
-    bool processed = true;
-    for (int box = 1; box <= boxes; ++box) {
-        const QString hint =
-            window.findChild<QLabel *>(box == 1 ? QStringLiteral("Lbl_Hint") : QStringLiteral("Lbl_HintBox2"))->text();
-        const QStringList counts = hint.split(QLatin1Char('/'));
-        if (counts.size() != 2) {
-            printLine(stdout, QStringLiteral("Box %1: not read: the template's box does not fit the scanned image").arg(box));
-            processed = false;
-            continue;
-        }
-        printLine(stdout, QStringLiteral("Box %1: %2 decoded, %3 failed").arg(box).arg(counts[0], counts[1]));
+    const ScanOutcome &outcome = window.LastScan();
+    if (!outcome.Succeeded()) {
+        fail(ScanFailureText(outcome, false));
+        return false;
     }
-    return processed;
+    const size_t boxes = window.findChild<QComboBox *>(QStringLiteral("Cmb_BoxCount"))->currentIndex() == 1 ? 2 : 1;
+    if (outcome.Boxes.size() != boxes) {
+        fail(QStringLiteral("the scanned image was not processed"));
+        return false;
+    }
+    for (size_t box = 0; box < boxes; ++box)
+        printLine(stdout, QStringLiteral("Box %1: %2 decoded, %3 failed")
+                              .arg(box + 1)
+                              .arg(outcome.Boxes[box].Decoded)
+                              .arg(outcome.Boxes[box].Failed));
+    return true;
 }
 
 }  // namespace
@@ -145,6 +145,11 @@ int RunUnattendedScan(const QString &programDirectory, const QStringList &argume
     window.show();
     if (window.StartFailed())
         return kUnattendedFailed;
+    if (!window.DecoderError().isEmpty()) {
+        fail(QStringLiteral("the decoder library %1 could not be loaded: %2")
+                 .arg(programDirectory + QString::fromLatin1(kDecoderLibraryFile), window.DecoderError()));
+        return kUnattendedFailed;
+    }
     if (parser.isSet(templateOption) && !selectTemplate(window, parser.value(templateOption)))
         return kUnattendedFailed;
     if (!scan(window) || !summarise(window))

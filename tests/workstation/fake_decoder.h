@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QSet>
 
 #include <cstring>
 #include <functional>
@@ -18,6 +19,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
+
+#include "temporary_names.h"
 
 namespace fake {
 
@@ -67,6 +72,7 @@ struct State {
     std::map<std::pair<int, int>, std::optional<QByteArray>> answers;
     std::vector<Call> calls;
     QStringList problems;
+    QSet<QString> folders;  // where the positions were handed over
     std::function<void(const Call &)> onCall;
 };
 
@@ -83,6 +89,7 @@ inline void reset(const QString &programDir)
     s.answers.clear();
     s.calls.clear();
     s.problems.clear();
+    s.folders.clear();
     s.onCall = nullptr;
 }
 
@@ -107,8 +114,15 @@ inline int QuorvexImage1(const char *path, int size, char *buffer)
     const QString file = QFile::decodeName(path);
     const QFileInfo info(file);
     call.fileName = info.fileName();
-    if (info.absolutePath() != s.programDir)
-        s.problems << QStringLiteral("not in the program directory: %1").arg(file);
+    // In a private folder of this process, where no other run writes.
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.fileName().startsWith(QStringLiteral("Orvanta-scan."))
+        || TemporaryNameOwner(folder.fileName()) != ::getpid())
+        s.problems << QStringLiteral("not in a run folder of this process: %1").arg(file);
+    if (folder.permissions() != (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                 | QFile::WriteUser | QFile::ExeUser))
+        s.problems << QStringLiteral("run folder open to others: %1").arg(folder.filePath());
+    s.folders.insert(folder.absoluteFilePath());
     static const QRegularExpression timeName(QStringLiteral("^\\d{17}\\.bmp$"));
     if (!timeName.match(call.fileName).hasMatch())
         s.problems << QStringLiteral("not named by the time: %1").arg(call.fileName);

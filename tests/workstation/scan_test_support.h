@@ -88,4 +88,13 @@ struct ScanBench {
     {
         return QDir(programDir.path()).entryList({QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}, QDir::Files);
     }
+    // Anything a scan left in the program directory besides the program's
+    // own three files: bitmaps, run folders.
+    QStringList leftoverFiles() const
+    {
+        QStringList names = QDir(programDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const char *own : {"Config.ini", "LanguageDesc.ini", "libQuorvex.so"})
+            names.removeAll(QString::fromLatin1(own));
+        return names;
+    }
 };

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "full_filesystem.h"
 #include "ini_file.h"
 #include "workstation_test_support.h"
 
@@ -34,6 +35,9 @@ private slots:
     void hostileFilesReadAsEmptyAndAreNotRewritten_data();
     void hostileFilesReadAsEmptyAndAreNotRewritten();
     void shippedFilesHoldEveryKey();
+    void fullDiskLeavesTheFileWhole();
+    void specialFilesAreNeverReplaced_data();
+    void specialFilesAreNeverReplaced();
 };
 
 void TestIniFile::readsWithoutRegardToCase_data()
@@ -333,6 +337,58 @@ void TestIniFile::shippedFilesHoldEveryKey()
     // Every line ends in CR LF.
     const QByteArray bytes = readBytes(shippedFile("LanguageDesc.ini"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+}
+
+// Run by ctest through on_full_filesystem.sh: every change is refused and
+// Config.ini stays byte for byte as it was.
+void TestIniFile::fullDiskLeavesTheFileWhole()
+{
+    const QString disk = QString::fromStdString(testing_support::fullFileSystemDirectory());
+    if (disk.isEmpty())
+        QSKIP("needs the small file system of on_full_filesystem.sh");
+    const QString file = disk + QStringLiteral("/Config.ini");
+    const QByteArray before = readBytes(shippedFile("Config.ini"));
+    QVERIFY(writeBytes(file, before));
+    QVERIFY(testing_support::fillFileSystem(disk.toStdString()));
+
+    IniFile ini(file);
+    QVERIFY(ini.IsReadable());
+    QVERIFY(!ini.WriteString("BasicConfig", "DefaultTemplateDesc", "Rack100-96"));
+    QVERIFY(!ini.WriteString("Rack100-96", "B1Row", QString(5000, '9')));
+    QVERIFY(!ini.EraseSection("Rack100-100"));
+    QCOMPARE(readBytes(file), before);
+    QCOMPARE(IniFile(file).ReadSections(), QStringList({"BasicConfig", "DefaultBoxConfig", "Rack100-96", "Rack100-100"}));
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{".filler", "Config.ini"}));
+}
+
+// A settings file that is a link to a named pipe or to a device is never
+// replaced, even where it could be read.
+void TestIniFile::specialFilesAreNeverReplaced_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("link to a named pipe") << "fifo";
+    QTest::newRow("link to the null device") << "/dev/null";
+}
+
+void TestIniFile::specialFilesAreNeverReplaced()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Config.ini");
+    const QString linked = target.startsWith('/') ? target : dir.filePath(target);
+    if (!target.startsWith('/'))
+        QCOMPARE(mkfifo(QFile::encodeName(linked).constData(), 0600), 0);
+    QVERIFY(QFile::link(linked, file));
+    struct stat before {};
+    QCOMPARE(stat(QFile::encodeName(linked).constData(), &before), 0);
+
+    IniFile ini(file);
+    QVERIFY(!ini.WriteString("BasicConfig", "Language", "English"));
+    struct stat after {};
+    QCOMPARE(stat(QFile::encodeName(linked).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY(QFileInfo(file).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QTemporaryDir>
+
+#include "U_QryScanner.h"
 #include "export/U_SaveTemplate.h"
 #include "workstation_test_support.h"
 
@@ -16,6 +19,9 @@ private slots:
     void blankNameWarnsAndStaysOpen();
     void nameIsReturnedAsTyped_data();
     void nameIsReturnedAsTyped();
+    void namesTheSettingsCannotHoldAreRefused_data();
+    void namesTheSettingsCannotHoldAreRefused();
+    void refusalSpeaksTheWindowsFace();
     void enterMovesTheFocusToSave();
     void closingLeavesItUnconfirmed();
 };
@@ -66,8 +72,10 @@ void TestSaveTemplateDialog::nameIsReturnedAsTyped_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "Rack100-96";
-    QTest::newRow("blanks around are kept") << "  Rack 7 ";
+    QTest::newRow("blanks inside") << "Rack 7";
     QTest::newRow("Chinese") << QString::fromUtf8("九十六孔盒");
+    QTest::newRow("ideographic space inside") << QString::fromUtf8("九十六孔　盒");
+    QTest::newRow("signs the settings file does not use") << "Rack#1 (old), 8x12/96";
 }
 
 void TestSaveTemplateDialog::nameIsReturnedAsTyped()
@@ -88,6 +96,72 @@ void TestSaveTemplateDialog::nameIsReturnedAsTyped()
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(dialog.Confirmed);
     QCOMPARE(dialog.TemplateName(), name);
+}
+
+void TestSaveTemplateDialog::namesTheSettingsCannotHoldAreRefused_data()
+{
+    // A template is a "[NAME]" section of Config.ini and an entry of the
+    // ";"-terminated TemplateLst: "Test[1];x=y" came back after a restart
+    // as two broken templates.
+    const QString character = QStringLiteral("模版名称不能包含 [ ] ; = 、换行或控制字符。");
+    const QString blanks = QStringLiteral("模版名称的首尾不能有空格。");
+    const QString settings = QStringLiteral("该名称为程序设置所用，请另选模版名称。");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("brackets and list signs") << "Test[1];x=y" << character;
+    QTest::newRow("section header") << "[Rack]" << character;
+    QTest::newRow("closing bracket") << "Rack]" << character;
+    QTest::newRow("semicolon") << "A;B" << character;
+    QTest::newRow("equals sign") << "A=B" << character;
+    QTest::newRow("line feed") << "line\nbreak" << character;
+    QTest::newRow("carriage return") << "Rack\r1" << character;
+    QTest::newRow("tab") << "Rack\t1" << character;
+    QTest::newRow("control character") << QStringLiteral("Rack\x01") << character;
+    QTest::newRow("line separator") << QStringLiteral("Rack\u2028B") << character;
+    QTest::newRow("leading blank") << " Rack" << blanks;
+    QTest::newRow("trailing blank") << "Rack " << blanks;
+    QTest::newRow("ideographic space at the end") << QStringLiteral("Rack\u3000") << blanks;
+    QTest::newRow("the settings section") << "BasicConfig" << settings;
+    QTest::newRow("the default template's section, any case") << "defaultboxconfig" << settings;
+}
+
+void TestSaveTemplateDialog::namesTheSettingsCannotHoldAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TfrmSaveTemplate dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *edit = dialog.findChild<QLineEdit *>("edtTemplateName");
+    edit->setText(name);
+    MessageCatcher warning;
+    warning.arm();
+    dialog.findChild<QPushButton *>("BtnSave")->click();
+    QVERIFY(warning.seen);
+    QCOMPARE(warning.text, message);
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.Confirmed);
+    QCOMPARE(edit->text(), name);
+}
+
+void TestSaveTemplateDialog::refusalSpeaksTheWindowsFace()
+{
+    // The shipped settings choose the English face.
+    QTemporaryDir program;
+    QVERIFY(writeBytes(program.filePath("Config.ini"), readBytes(shippedFile("Config.ini"))));
+    TFrm_QryScanner window(program.path());
+    window.show();
+    QVERIFY(!window.IsChineseFace());
+    TfrmSaveTemplate dialog(&window);
+    dialog.show();
+    dialog.findChild<QLineEdit *>("edtTemplateName")->setText(QStringLiteral("Test[1];x=y"));
+    MessageCatcher warning;
+    warning.arm();
+    dialog.findChild<QPushButton *>("BtnSave")->click();
+    QVERIFY(warning.seen);
+    QCOMPARE(warning.text, QStringLiteral("A template name cannot hold [ ] ; = , line breaks or control characters."));
+    QVERIFY(!dialog.Confirmed);
 }
 
 void TestSaveTemplateDialog::enterMovesTheFocusToSave()

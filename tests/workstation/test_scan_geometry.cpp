@@ -210,36 +210,89 @@ private slots:
     void resultBuffer_data()
     {
         QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("result");  // the decoder's return value; -2: the buffer's length
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("decoded");
-        QTest::newRow("ten digits") << QByteArray("0123456789") << QStringLiteral("0123456789") << true;
-        QTest::newRow("a NUL ends the text") << QByteArray("AB\0CD", 5) << QStringLiteral("AB") << true;
-        QTest::newRow("blanks only count as failed") << QByteArray("   ") << QStringLiteral("   ") << false;
-        QTest::newRow("control characters are blanks") << QByteArray("\x1d\t ") << QStringLiteral("\x1d\t ") << false;
-        QTest::newRow("blanks around a code") << QByteArray(" 42 ") << QStringLiteral(" 42 ") << true;
-        QTest::newRow("UTF-8") << QByteArray("\xc2\xb5l") << QStringLiteral("µl") << true;
-        QTest::newRow("other bytes one by one") << QByteArray("\xb5l\xff") << QString::fromLatin1("\xb5l\xff") << true;
-        QTest::newRow("nothing") << QByteArray() << QString() << false;
+        QTest::newRow("ten digits") << QByteArray("0123456789") << -2 << QStringLiteral("0123456789") << true;
+        QTest::newRow("a NUL inside reads as U+FFFD, the rest is kept")
+            << QByteArray("AB\0CD", 5) << -2 << QStringLiteral("AB\uFFFDCD") << true;
+        QTest::newRow("a NUL alone is a code") << QByteArray("\0", 1) << -2 << QStringLiteral("\uFFFD") << true;
+        QTest::newRow("blanks only count as failed") << QByteArray("   ") << -2 << QStringLiteral("   ") << false;
+        QTest::newRow("tab and line breaks are kept, other controls replaced")
+            << QByteArray("\x1d\t\r\n ") << -2 << QStringLiteral("\uFFFD\t\r\n ") << true;
+        QTest::newRow("tab and line breaks alone are blanks") << QByteArray("\t\r\n") << -2 << QStringLiteral("\t\r\n")
+                                                              << false;
+        QTest::newRow("noncharacters replaced") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf") << -2
+                                                << QStringLiteral("\uFFFD\uFFFD") << true;
+        QTest::newRow("blanks around a code") << QByteArray(" 42 ") << -2 << QStringLiteral(" 42 ") << true;
+        QTest::newRow("UTF-8") << QByteArray("\xc2\xb5l") << -2 << QStringLiteral("µl") << true;
+        QTest::newRow("other bytes one by one") << QByteArray("\xb5l\xff") << -2 << QString::fromLatin1("\xb5l\xff")
+                                                << true;
+        QTest::newRow("nothing") << QByteArray() << 0 << QString() << false;
+        QTest::newRow("0: bytes in the buffer are no message") << QByteArray("junk") << 0 << QString() << false;
+        QTest::newRow("-1: the file could not be loaded") << QByteArray("junk") << -1 << QString() << false;
+        QTest::newRow("the return value, not the first NUL, is the length")
+            << QByteArray("AB\0CD\0\0", 7) << 4 << QStringLiteral("AB\uFFFDC") << true;
     }
     void resultBuffer()
     {
         QFETCH(QByteArray, buffer);
+        QFETCH(int, result);
         QFETCH(QString, text);
         QFETCH(bool, decoded);
-        char result[1025] = {};
-        std::memcpy(result, buffer.constData(), static_cast<size_t>(buffer.size()));
-        const QString read = ResultBufferText(result, sizeof result);
+        char bytes[1025] = {};
+        std::memcpy(bytes, buffer.constData(), static_cast<size_t>(buffer.size()));
+        const QString read = ResultBufferText(bytes, result == -2 ? int(buffer.size()) : result, 1024);
         QCOMPARE(read, text);
         QCOMPARE(!TrimBlanks(read).isEmpty(), decoded);
     }
 
     void resultBufferNeverReadsPastItsEnd()
     {
-        // A decoder that filled every byte: the text stops at the capacity.
+        // A decoder that filled every byte: a cut message (return value = size)
+        // is size - 1 bytes, whatever the buffer holds after them.
         char result[1025];
         std::memset(result, 'X', sizeof result);
-        QCOMPARE(ResultBufferText(result, sizeof result).size(), 1025);
-        QCOMPARE(ResultBufferText(result, 1024).size(), 1024);
+        QCOMPARE(ResultBufferText(result, 1024, 1024).size(), 1023);
+        QCOMPARE(ResultBufferText(result, 5000, 1024).size(), 1023);
+        QCOMPARE(ResultBufferText(result, 1023, 1024).size(), 1023);
+    }
+
+    void positionsOutsideTheScan_data()
+    {
+        // A 2160 x 2970 scan; regions in pixels, cells of 100 x 100.
+        QTest::addColumn<qlonglong>("left");
+        QTest::addColumn<qlonglong>("top");
+        QTest::addColumn<qlonglong>("width");
+        QTest::addColumn<qlonglong>("height");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("touches");
+        QTest::addColumn<bool>("everyPosition");
+        QTest::newRow("inside") << 100LL << 100LL << 1000LL << 800LL << 8 << 10 << true << true;
+        QTest::newRow("over the right edge by less than a cell") << 1200LL << 0LL << 1000LL << 800LL << 8 << 10 << true << true;
+        QTest::newRow("last column starts at the edge") << 1260LL << 0LL << 1000LL << 800LL << 8 << 10 << true << false;
+        QTest::newRow("over the left edge by less than a cell") << -99LL << 0LL << 1000LL << 800LL << 8 << 10 << true << true;
+        QTest::newRow("first column ends at the edge") << -100LL << 0LL << 1000LL << 800LL << 8 << 10 << true << false;
+        QTest::newRow("last row past the bottom") << 0LL << 2300LL << 1000LL << 800LL << 8 << 10 << true << false;
+        QTest::newRow("first row above the top") << 0LL << -100LL << 1000LL << 800LL << 8 << 10 << true << false;
+        QTest::newRow("right of the scan") << 2160LL << 0LL << 1000LL << 800LL << 8 << 10 << false << false;
+        QTest::newRow("below the scan") << 0LL << 2970LL << 1000LL << 800LL << 8 << 10 << false << false;
+        QTest::newRow("ends where the scan starts") << -1000LL << 0LL << 1000LL << 800LL << 8 << 10 << false << false;
+    }
+    void positionsOutsideTheScan()
+    {
+        QFETCH(qlonglong, left);
+        QFETCH(qlonglong, top);
+        QFETCH(qlonglong, width);
+        QFETCH(qlonglong, height);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, touches);
+        QFETCH(bool, everyPosition);
+        const BoxRegion region{left, top, left + width, top + height};
+        QCOMPARE(RegionTouchesImage(2160, 2970, region), touches);
+        QCOMPARE(EveryPositionTouchesImage(2160, 2970, region, rows, columns, 100, 100), everyPosition);
     }
 };
 

@@ -15,6 +15,8 @@
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
 #include "fake_scan_bench.h"
+#include "ini_file.h"
+#include "scan_outcome.h"
 
 namespace {
 
@@ -27,13 +29,42 @@ QString cell(const QTableWidget *grid, int dataRow, int column)
     return item ? item->text() : QString();
 }
 
+// Answers other than "B<box>-<position>", the text each must give in its
+// cell and whether the position counts as decoded.
+const struct Special {
+    const char *what;
+    int box;
+    int position;
+    std::optional<QByteArray> answer;
+    QString text;
+    bool decoded;
+} kSpecial[] = {
+    {"blanks only stand in the cell", 1, 7, QByteArray("   "), QStringLiteral("   "), false},
+    {"a NUL inside reads as U+FFFD, the rest is kept", 1, 13, QByteArray("AB\0CD", 5), QStringLiteral("AB\uFFFDCD"), true},
+    {"a message of one NUL is a code", 1, 50, QByteArray("\0", 1), QStringLiteral("\uFFFD"), true},
+    {"a long message is cut to 1023 bytes", 1, 21, QByteArray(2000, 'X'), QString(1023, QLatin1Char('X')), true},
+    {"no code leaves the cell empty", 1, 42, std::nullopt, QString(), false},
+    {"U+FFFE cannot be stored", 1, 60, QByteArray("A\xEF\xBF\xBE" "B"), QStringLiteral("A\uFFFDB"), true},
+    {"tab and line breaks are kept", 1, 61, QByteArray("A\tB\r\nC"), QStringLiteral("A\tB\r\nC"), true},
+    {"bytes that are no UTF-8", 1, 99, QByteArray("\xb5l"), QString::fromLatin1("\xb5l"), true},
+    {"box 2, no code", 2, 1, std::nullopt, QString(), false},
+    {"box 2, last position: a control character", 2, 96, QByteArray("\x1d"), QStringLiteral("\uFFFD"), true},
+};
+
 QString expectedText(int box, int position)
 {
-    const std::optional<QByteArray> answer = fake::answerFor(box, position);
-    if (!answer)
-        return QString();
-    const QByteArray kept = answer->left(1023);
-    return QString::fromLatin1(kept.constData(), static_cast<qsizetype>(qstrnlen(kept.constData(), kept.size())));
+    for (const Special &special : kSpecial)
+        if (special.box == box && special.position == position)
+            return special.text;
+    return QStringLiteral("B%1-%2").arg(box).arg(position);
+}
+
+bool expectedDecoded(int box, int position)
+{
+    for (const Special &special : kSpecial)
+        if (special.box == box && special.position == position)
+            return special.decoded;
+    return true;
 }
 
 // Pure blue and pure red pixels inside a cell, away from its edges where the
@@ -80,9 +111,10 @@ private slots:
     void previewKeepsTheDiagrams_data();
     void previewKeepsTheDiagrams();
     void oneBoxScanLeavesTheSecondGridReset();
-    void withoutDecoderPositionsStayEmpty();
+    void withoutDecoderTheScanFailsAndSaysWhy();
     void failureStopsTheHandler_data();
     void failureStopsTheHandler();
+    void failureInTheChineseFace();
     void captureWithoutImageChangesNothing();
     void captureBeforeAnyScanButtonIsIgnored();
     void regionPastTheScanIsWhite();
@@ -98,14 +130,10 @@ void TestScanProcessing::initTestCase()
 {
     shared = std::make_unique<FakeBench>();
     fake::State &s = fake::state();
-    s.answers[{1, 7}] = QByteArray("   ");
-    s.answers[{1, 13}] = QByteArray("AB\0CD", 5);
-    s.answers[{1, 21}] = QByteArray(2000, 'X');
-    s.answers[{1, 42}] = std::nullopt;
-    s.answers[{1, 99}] = QByteArray("\xb5l");
-    s.answers[{2, 1}] = std::nullopt;
-    s.answers[{2, 96}] = QByteArray("\x1d");
+    for (const Special &special : kSpecial)
+        s.answers[{special.box, special.position}] = special.answer;
     QVERIFY(shared->scan());
+    QVERIFY(shared->window->LastScan().Succeeded());
 }
 
 void TestScanProcessing::cleanupTestCase()
@@ -120,15 +148,10 @@ void TestScanProcessing::positionTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("position 1 of box 1") << 1 << 1 << QStringLiteral("B1-1");
     QTest::newRow("the top-left cell is position 10") << 1 << 10 << QStringLiteral("B1-10");
-    QTest::newRow("blanks only stand in the cell") << 1 << 7 << QStringLiteral("   ");
-    QTest::newRow("a NUL ends the message") << 1 << 13 << QStringLiteral("AB");
-    QTest::newRow("a long message is cut to 1023 bytes") << 1 << 21 << QString(1023, QLatin1Char('X'));
-    QTest::newRow("no code leaves the cell empty") << 1 << 42 << QString();
-    QTest::newRow("bytes that are no UTF-8") << 1 << 99 << QString::fromLatin1("\xb5l");
     QTest::newRow("position 100") << 1 << 100 << QStringLiteral("B1-100");
-    QTest::newRow("box 2, no code") << 2 << 1 << QString();
     QTest::newRow("box 2, position 12 is its top-left cell") << 2 << 12 << QStringLiteral("B2-12");
-    QTest::newRow("box 2, last position: a control character") << 2 << 96 << QStringLiteral("\x1d");
+    for (const Special &special : kSpecial)
+        QTest::newRow(special.what) << special.box << special.position << special.text;
 }
 
 void TestScanProcessing::positionTexts()
@@ -152,9 +175,16 @@ void TestScanProcessing::gridsHintsAndDiagrams()
         QCOMPARE(cell(grid1, n, 2), expectedText(1, n));
     for (int n = 1; n <= 96; ++n)
         QCOMPARE(cell(grid2, n, 2), expectedText(2, n));
-    // Failed: blanks only (7), no code (42) / no code (1), a control character (96).
+    // Failed: blanks only (7), no code (42) / no code (1). A code holding
+    // NULs or control characters is a code (13, 50, 96).
     QCOMPARE(shared->get<QLabel>("Lbl_Hint")->text(), QStringLiteral("98/2"));
-    QCOMPARE(shared->get<QLabel>("Lbl_HintBox2")->text(), QStringLiteral("94/2"));
+    QCOMPARE(shared->get<QLabel>("Lbl_HintBox2")->text(), QStringLiteral("95/1"));
+    const ScanOutcome &outcome = shared->window->LastScan();
+    QCOMPARE(int(outcome.Boxes.size()), 2);
+    QCOMPARE(outcome.Boxes[0].Decoded, 98);
+    QCOMPARE(outcome.Boxes[0].Failed, 2);
+    QCOMPARE(outcome.Boxes[1].Decoded, 95);
+    QCOMPARE(outcome.Boxes[1].Failed, 1);
     QCOMPARE(shared->get<QLabel>("RSP_Hint")->text(), QStringLiteral("98/2"));
 
     const auto *diagram1 = shared->get<TRkBoxCDB>("RkBoxCDB");
@@ -167,11 +197,11 @@ void TestScanProcessing::gridsHintsAndDiagrams()
     QCOMPARE(diagram1->CodeStyle(), 1);
     QStringList decoded1;
     for (int n = 1; n <= 100; ++n)
-        if (n != 7 && n != 42)
+        if (expectedDecoded(1, n))
             decoded1 << QString::number(n);
     QCOMPARE(markedNames(diagram1), decoded1);
     QStringList decoded2;
-    for (int n = 2; n <= 95; ++n)
+    for (int n = 2; n <= 96; ++n)
         decoded2 << QString::number(n);
     QCOMPARE(markedNames(diagram2), decoded2);
 }
@@ -188,7 +218,10 @@ void TestScanProcessing::positionFilesAndBuffer()
         QCOMPARE(s.calls[i].position, int(first ? i + 1 : i - 99));
         QCOMPARE(s.calls[i].size, first ? QSize(125, 125) : QSize(87, 89));
     }
-    QCOMPARE(shared->leftoverBitmaps(), QStringList());
+    QCOMPARE(shared->leftoverFiles(), QStringList());
+    // One private folder for the capture, gone with the files in it.
+    QCOMPARE(s.folders.size(), 1);
+    QVERIFY(!QFileInfo::exists(*s.folders.begin()));
 }
 
 void TestScanProcessing::ringsOnTheBoxImages()
@@ -201,14 +234,14 @@ void TestScanProcessing::ringsOnTheBoxImages()
         const int row = (n - 1) / 10;
         const int column = (n - 1) % 10;
         const auto [blue, red] = ringPixels(box1, QRect((9 - column) * 125, row * 125, 125, 125));
-        const bool decoded = n != 7 && n != 42;
+        const bool decoded = expectedDecoded(1, n);
         QVERIFY2(decoded ? blue > 50 && red == 0 : red > 50 && blue == 0, qPrintable(QString::number(n)));
     }
     for (int n : {1, 2, 12, 13, 95, 96}) {
         const int row = (n - 1) / 12;
         const int column = (n - 1) % 12;
         const auto [blue, red] = ringPixels(box2, QRect((11 - column) * 87, row * 89, 87, 89));
-        const bool decoded = n != 1 && n != 96;
+        const bool decoded = expectedDecoded(2, n);
         QVERIFY2(decoded ? blue > 50 && red == 0 : red > 50 && blue == 0, qPrintable(QString::number(n)));
     }
     // Between the rings the cells keep the scanned colours.
@@ -327,71 +360,111 @@ void TestScanProcessing::oneBoxScanLeavesTheSecondGridReset()
     QCOMPARE(int(fake::state().calls.size()), 196 + 100);
 }
 
-void TestScanProcessing::withoutDecoderPositionsStayEmpty()
+void TestScanProcessing::withoutDecoderTheScanFailsAndSaysWhy()
 {
     FakeBench bench;
     Decoder().QuorvexImage1 = nullptr;
+    MessageCatcher message;
+    message.arm();
     QVERIFY(bench.scan());
     Decoder().QuorvexImage1 = &fake::QuorvexImage1;
+    QVERIFY(message.seen);
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    QVERIFY2(message.text.contains(QStringLiteral("decoder library could not be loaded")), qPrintable(message.text));
+    QCOMPARE(bench.window->LastScan().Failure, ScanFailure::NoDecoder);
     for (const char *name : {"SG", "SG_Box2"}) {
         const auto *grid = bench.get<QTableWidget>(name);
-        QCOMPARE(grid->rowCount(), name[2] ? 96 : 100);
-        QCOMPARE(cell(grid, 1, 0), QStringLiteral("1"));
-        for (int n = 1; n <= grid->rowCount(); ++n)
-            QCOMPARE(cell(grid, n, 2), QString());
-        QCOMPARE(cell(grid, 2, 0), QString());
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(cell(grid, 1, 2), QString());
     }
-    QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), QStringLiteral("0/0"));
-    QCOMPARE(bench.get<QLabel>("Lbl_HintBox2")->text(), QStringLiteral("0/0"));
-    const auto *diagram = bench.get<TRkBoxCDB>("RkBoxCDB");
-    QCOMPARE(diagram->CellCount(), 100);
-    QCOMPARE(markedNames(diagram), QStringList());
+    QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), QString());
+    QCOMPARE(markedNames(bench.get<TRkBoxCDB>("RkBoxCDB")), QStringList());
     QVERIFY(bench.get<QProgressBar>("PBar")->isHidden());
     QCOMPARE(int(fake::state().calls.size()), 0);
-    QCOMPARE(bench.leftoverBitmaps(), QStringList());
+    QCOMPARE(bench.leftoverFiles(), QStringList());
 }
 
 void TestScanProcessing::failureStopsTheHandler_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("rows1");      // data rows of SG after the scan
-    QTest::addColumn<QString>("hint1");
-    QTest::addColumn<bool>("box2Done");
+    QTest::addColumn<int>("failure");    // ScanFailure
+    QTest::addColumn<int>("failedBox");
+    QTest::addColumn<QString>("message");  // part of the English message
     QTest::addColumn<int>("decoderCalls");
-    QTest::newRow("Box 1 top is no number") << "Edt_Top" << "" << 1 << "" << false << 0;
-    QTest::newRow("Box 1 columns are no number") << "Edt_Column" << "1x" << 1 << "" << false << 0;
-    QTest::newRow("Box 1 has no rows") << "Edt_Row" << "0" << 1 << "0/0" << true << 96;
-    QTest::newRow("Box 1 region of no width") << "Edt_Width" << "0" << 1 << "" << false << 0;
-    QTest::newRow("Box 1 region too large") << "Edt_Height" << "2000000" << 1 << "" << false << 0;
-    QTest::newRow("Box 1 cells of no width") << "Edt_Column" << "5000" << 1 << "0/0" << true << 96;
-    QTest::newRow("Box 1 more positions than a box can have") << "Edt_Row" << "70000" << 1 << "0/0" << true << 96;
-    QTest::newRow("Box 2 left is no number") << "Edt_LeftBox2" << "-" << 100 << "100/0" << false << 100;
+    const auto values = int(ScanFailure::TemplateValues);
+    const auto grid = int(ScanFailure::GridSize);
+    const auto outside = int(ScanFailure::BoxOutsideScan);
+    const auto size = int(ScanFailure::BoxTooLarge);
+    QTest::newRow("Box 1 top is no number") << "Edt_Top" << "" << values << 1 << "box 1: the template's values" << 0;
+    QTest::newRow("Box 1 columns are no number") << "Edt_Column" << "1x" << values << 1 << "box 1: the template's values" << 0;
+    QTest::newRow("Box 1 has no rows") << "Edt_Row" << "0" << grid << 1 << "box 1: rows and columns" << 0;
+    QTest::newRow("Box 1 negative rows") << "Edt_Row" << "-1" << grid << 1 << "box 1: rows and columns" << 0;
+    QTest::newRow("Box 1 has no columns") << "Edt_Column" << "0" << grid << 1 << "box 1: rows and columns" << 0;
+    QTest::newRow("Box 1 more positions than a box can have") << "Edt_Row" << "70000" << grid << 1 << "at most 65536 positions" << 0;
+    QTest::newRow("Box 1 rows beyond any integer") << "Edt_Row" << "99999999999" << values << 1 << "box 1: the template's values" << 0;
+    QTest::newRow("Box 1 region of no width") << "Edt_Width" << "0" << size << 1 << "box 1: the template's box does not fit" << 0;
+    QTest::newRow("Box 1 region too large") << "Edt_Height" << "2000000" << size << 1 << "box 1: the template's box does not fit" << 0;
+    QTest::newRow("Box 1 cells of no width") << "Edt_Column" << "5000" << int(ScanFailure::PositionsTooSmall) << 1 << "smaller than a pixel" << 0;
+    QTest::newRow("Box 1 right of the scan") << "Edt_Left" << "300" << outside << 1 << "box 1 lies outside the scanned image" << 0;
+    QTest::newRow("Box 1 above the scan") << "Edt_Top" << "-200" << outside << 1 << "box 1 lies outside the scanned image" << 0;
+    QTest::newRow("Box 1 with whole columns past the scan") << "Edt_Left" << "200" << outside << 1 << "box 1 lies outside" << 0;
+    QTest::newRow("Box 2 left is no number") << "Edt_LeftBox2" << "-" << values << 2 << "box 2: the template's values" << 100;
+    QTest::newRow("Box 2 below the scan") << "Edt_TopBox2" << "300" << outside << 2 << "box 2 lies outside" << 100;
 }
 
 void TestScanProcessing::failureStopsTheHandler()
 {
     QFETCH(QString, field);
     QFETCH(QString, value);
-    QFETCH(int, rows1);
-    QFETCH(QString, hint1);
-    QFETCH(bool, box2Done);
+    QFETCH(int, failure);
+    QFETCH(int, failedBox);
+    QFETCH(QString, message);
     QFETCH(int, decoderCalls);
     FakeBench bench;
     bench.get<QLabel>("RSP_Hint")->setText(QStringLiteral("before"));
     bench.setField(field.toLatin1().constData(), value);
+    MessageCatcher shown;
+    shown.arm();
     QVERIFY(bench.scan());
-    QCOMPARE(bench.get<QTableWidget>("SG")->rowCount(), rows1);
-    QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), hint1);
-    QCOMPARE(bench.get<QTableWidget>("SG_Box2")->rowCount(), box2Done ? 96 : 1);
-    QCOMPARE(bench.get<QLabel>("Lbl_HintBox2")->text(), box2Done ? QStringLiteral("96/0") : QString());
+    // The operator is told why, in the window's face.
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.icon, QMessageBox::Warning);
+    QVERIFY2(shown.text.contains(message), qPrintable(shown.text));
+    const ScanOutcome &outcome = bench.window->LastScan();
+    QCOMPARE(int(outcome.Failure), failure);
+    QCOMPARE(outcome.Box, failedBox);
+    QCOMPARE(int(outcome.Boxes.size()), failedBox - 1);
+    QCOMPARE(shown.text, ScanFailureText(outcome, false));
+    // The failed box has no results; box 1 before a failed box 2 keeps its own.
+    QCOMPARE(bench.get<QTableWidget>("SG")->rowCount(), failedBox == 2 ? 100 : 1);
+    QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), failedBox == 2 ? QStringLiteral("100/0") : QString());
+    QCOMPARE(bench.get<QTableWidget>("SG_Box2")->rowCount(), 1);
+    QCOMPARE(bench.get<QLabel>("Lbl_HintBox2")->text(), QString());
     // The status pane is set only when the handler comes to its end.
-    QCOMPARE(bench.get<QLabel>("RSP_Hint")->text(), box2Done ? hint1 : QStringLiteral("before"));
+    QCOMPARE(bench.get<QLabel>("RSP_Hint")->text(), QStringLiteral("before"));
     QCOMPARE(int(fake::state().calls.size()), decoderCalls);
+    QCOMPARE(fake::state().problems, QStringList());
     QVERIFY(bench.get<QProgressBar>("PBar")->isHidden());
-    QCOMPARE(bench.leftoverBitmaps(), QStringList());
+    QCOMPARE(bench.leftoverFiles(), QStringList());
     // The scanned image is on show whatever happened to the boxes.
     QCOMPARE(bench.get<TImage>("Img_Scanner")->Picture().size(), QSize(2160, 2970));
+}
+
+void TestScanProcessing::failureInTheChineseFace()
+{
+    FakeBench bench;
+    IniFile(bench.programDir.filePath(QStringLiteral("Config.ini")))
+        .WriteString(QStringLiteral("BasicConfig"), QStringLiteral("Language"), QStringLiteral("Chinese"));
+    bench.window = std::make_unique<TFrm_QryScanner>(bench.programDir.path());
+    bench.window->show();
+    useSyntheticTemplate(bench);
+    bench.setField("Edt_LeftBox2", QStringLiteral("300"));
+    MessageCatcher shown;
+    shown.arm();
+    QVERIFY(bench.scan());
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.text, QStringLiteral("盒2超出扫描图像范围，请检查模板"));
 }
 
 void TestScanProcessing::captureWithoutImageChangesNothing()
@@ -423,14 +496,18 @@ void TestScanProcessing::regionPastTheScanIsWhite()
 {
     FakeBench bench;
     useOneBox(bench);
-    // Box 1 from 200 mm to 325 mm across a 216 mm bed.
-    bench.setField("Edt_Left", QStringLiteral("200"));
+    // Box 1 from 95 mm to 220 mm across a 216 mm bed: over the edge by less
+    // than a position, so every position still has pixels of the scan.
+    bench.setField("Edt_Left", QStringLiteral("95"));
     QVERIFY(bench.scan());
+    QVERIFY(bench.window->LastScan().Succeeded());
     const QImage box = bench.get<TImage>("Img_Square")->Picture();
     QCOMPARE(box.size(), QSize(1250, 1250));
-    QCOMPARE(box.pixel(100, 600), fake::kGlass);
-    QCOMPARE(box.pixel(500, 600), qRgb(255, 255, 255));
-    QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), QStringLiteral("0/100"));
+    QCOMPARE(box.pixel(1200, 600), fake::kGlass);
+    QCOMPARE(box.pixel(1240, 600), qRgb(255, 255, 255));
+    const ScanOutcome &outcome = bench.window->LastScan();
+    QCOMPARE(int(outcome.Boxes.size()), 1);
+    QCOMPARE(outcome.Boxes[0].Decoded + outcome.Boxes[0].Failed, 100);
 }
 
 void TestScanProcessing::secondScanIsLockedOutDuringACapture()
@@ -466,7 +543,7 @@ void TestScanProcessing::secondScanIsLockedOutDuringACapture()
     const auto *grid = bench.get<QTableWidget>("SG");
     QCOMPARE(grid->rowCount(), 100);
     for (int n = 1; n <= 100; ++n)
-        QCOMPARE(cell(grid, n, 2), expectedText(1, n));
+        QCOMPARE(cell(grid, n, 2), QStringLiteral("B1-%1").arg(n));
     QCOMPARE(bench.window->ScanMode(), QStringLiteral("1"));
     QCOMPARE(bench.get<TImage>("Img_Scanner")->Picture().pixel(500, 200), fake::cellColour(kBox1, 0, 0));
     QVERIFY(!bench.window->Capturing());
@@ -500,7 +577,13 @@ void TestScanProcessing::lockIsLiftedWhateverTheOutcome()
         Decoder().QuorvexImage1 = nullptr;
     // A control that was disabled before stays so.
     bench.get<QWidget>("BtnDeleteTemplate")->setEnabled(false);
+    // Every stop is told in a message box, answered here.
+    const bool fails = !field.isEmpty() || !decoder;
+    MessageCatcher failure;
+    if (fails)
+        failure.arm();
     QVERIFY(bench.scan());
+    QCOMPARE(failure.seen, fails);
     Decoder().QuorvexImage1 = &fake::QuorvexImage1;
     QVERIFY(!bench.window->Capturing());
     for (const char *name : {"Btn_ReadAll", "Btn_ScanAndPreview", "Cmb_TemplateList", "Cmb_BoxCount",

@@ -11,14 +11,22 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "automation_registry.h"
 #include "fake_scan_bench.h"
+#include "full_filesystem.h"
 #include "ini_file.h"
 #include "spreadsheet_application.h"
 #include "spreadsheet_reader.h"
@@ -184,6 +192,41 @@ private:
 };
 
 const QString kServer = QStringLiteral("Excel.application");
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Makes `kind` at `path`: a named pipe, a socket, a device node like
+// /dev/null (false without root), or a link to a device node.
+bool makeSpecialFile(const QString &kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "named pipe")
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == "device")
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (kind == "link to a device")
+        return makeSpecialFile("device", path + ".device") && QFile::link(path + ".device", path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+QString kindOf(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("mode %1 inode %2").arg(status.st_mode, 0, 8).arg(status.st_ino);
+}
 
 void restoreServer()
 {
@@ -376,8 +419,6 @@ private slots:
         QTest::addColumn<QString>("boxCode2");
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("sheet name with a forbidden character") << "r.xlsx" << "RACK/7" << "RACK-0008" << "" << "RACK/7";
-        QTest::newRow("two sheets of one name") << "r.xlsx" << "Rack" << "RACK" << "" << "RACK";
         QTest::newRow("folder that does not exist") << "missing/r.xlsx" << "RACK-0007" << "RACK-0008" << "" << "missing/r.xlsx";
         QTest::newRow("folder that is a file") << "file/r.xlsx" << "RACK-0007" << "RACK-0008" << "" << "file/r.xlsx";
         QTest::newRow("csv into a folder that does not exist") << "missing/r.csv" << "RACK-0007" << "RACK-0008" << "" << "r_Box 1.csv";
@@ -423,6 +464,238 @@ private slots:
                  (QStringList{QStringLiteral("file"), QStringLiteral("r.xls"), QStringLiteral("r.xlsx")}));
         QCOMPARE(readBytes(out.filePath(QStringLiteral("r.xlsx"))), earlier);
         QCOMPARE(readBytes(out.filePath(QStringLiteral("r.xls"))), earlier);
+    }
+
+    // Fields that a spreadsheet would run as formulas get a leading "'" in
+    // the CSV, wherever they stand; workbook cells are text cells under "@"
+    // already and keep the text exactly.
+    void formulaLookingFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("csvField");  // as a CSV reader returns it
+        QTest::newRow("=, a command") << "=cmd|' /C calc'!A0" << "'=cmd|' /C calc'!A0";
+        QTest::newRow("+") << "+41 22" << "'+41 22";
+        QTest::newRow("-") << "-0012" << "'-0012";
+        QTest::newRow("@") << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
+        QTest::newRow("tab") << "\t=1+1" << "'\t=1+1";
+        QTest::newRow("carriage return, quoted as well") << "\r=1+1" << "'\r=1+1";
+        QTest::newRow("= inside is no formula") << "A=1" << "A=1";
+        QTest::newRow("an apostrophe of its own stays as it is") << "'0012" << "'0012";
+    }
+    void formulaLookingFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, csvField);
+        ExportBench bench(2);
+        QTemporaryDir out;
+        // The code read at position 2 of box 2, and a typed box information.
+        fake::state().answers[{2, 2}] = text.toUtf8();
+        QVERIFY(bench.scan());
+        bench.setField("EdtBInfo", text);
+        bench.setField("Edt_BoxInfo2", text);
+        bench.saveAs(out.filePath("r.csv"));
+        QCOMPARE(bench.message.text, QStringLiteral("Excel file export is complete!"));
+        const QList<QStringList> box1 = parseCsv(out.filePath("r_Box 1.csv"));
+        const QList<QStringList> box2 = parseCsv(out.filePath("r.csv"));
+        QCOMPARE(box1.size(), 101);
+        QCOMPARE(box1[1][4], csvField);
+        QCOMPARE(box2[2][2], csvField);
+        QCOMPARE(box2[2][4], csvField);
+
+        // The reader shows a carriage return as the file's escape, _x000D_.
+        if (text.contains(QLatin1Char('\r')))
+            return;
+        bench.setField("EdtBInfo", text);
+        bench.setField("Edt_BoxInfo2", text);
+        bench.saveAs(out.filePath("r.xlsx"));
+        const ReadWorkbook book = ReadSpreadsheet(out.filePath("r.xlsx"));
+        QVERIFY2(book.ok, qPrintable(book.error));
+        const ReadCell code = book.sheets[1].cells.at({3, 3});
+        QCOMPARE(code.value, text);
+        QCOMPARE(code.type, QStringLiteral("s"));
+        QCOMPARE(book.sheets[0].text(2, 5), text);
+        QCOMPARE(book.sheets[1].text(2, 5), text);
+    }
+
+    // A character that XML cannot carry becomes U+FFFD in cells and sheet
+    // names; the rest of the export is as usual.
+    void charactersAWorkbookCannotHold_data()
+    {
+        QTest::addColumn<QByteArray>("code");    // read at position 2 of box 1, as the decoder returns it
+        QTest::addColumn<QString>("typed");      // box 1's information and code
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("storedCode");
+        QTest::addColumn<QString>("storedTyped");
+        const QString fffd(QChar(0xFFFD));
+        QTest::newRow("U+FFFE typed") << QByteArray("0012") << "R" + QString(QChar(0xFFFE)) << "r.xlsx" << "0012"
+                                      << "R" + fffd;
+        QTest::newRow("control characters typed") << QByteArray("0012") << QStringLiteral("R\x01\x1FX") << "r.xlsx"
+                                                  << "0012" << "R" + fffd + fffd + "X";
+        QTest::newRow("U+FFFF typed") << QByteArray("0012") << "R" + QString(QChar(0xFFFF)) << "r.xlsx" << "0012"
+                                      << "R" + fffd;
+        QTest::newRow("half a surrogate pair typed") << QByteArray("0012") << "R" + QString(QChar(0xD800)) << "r.xlsx"
+                                                     << "0012" << "R" + fffd;
+        QTest::newRow("U+FFFE read and typed, Excel 97-2003") << QByteArray("\xEF\xBF\xBE") << "R" + QString(QChar(0xFFFE))
+                                                              << "r.xls" << fffd << "R" + fffd;
+    }
+    void charactersAWorkbookCannotHold()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QString, typed);
+        QFETCH(QString, fileName);
+        QFETCH(QString, storedCode);
+        QFETCH(QString, storedTyped);
+        ExportBench bench(1);
+        fake::state().answers[{1, 2}] = code;
+        QVERIFY(bench.scan());
+        bench.setField("EdtBCode", typed);
+        bench.setField("EdtBInfo", typed);
+        QTemporaryDir out;
+        bench.saveAs(out.filePath(fileName));
+        QCOMPARE(bench.message.text, QStringLiteral("Excel file export is complete!"));
+        const ReadWorkbook book = ReadSpreadsheet(out.filePath(fileName));
+        QVERIFY2(book.ok, qPrintable(book.error));
+        QCOMPARE(book.sheets[0].name, storedTyped);
+        QCOMPARE(book.sheets[0].text(3, 3), storedCode);
+        QCOMPARE(book.sheets[0].text(2, 4), storedTyped);
+        QCOMPARE(book.sheets[0].text(2, 5), storedTyped);
+        QCOMPARE(book.sheets[0].text(5, 3), QStringLiteral("B1-4"));
+    }
+
+    // Sheet names and the box 1 CSV file from box codes and tab captions
+    // (LanguageDesc.ini may hold anything): valid names, kept as they are
+    // when valid, and the CSV always in the chosen folder.
+    void namesFromCodesAndCaptions_data()
+    {
+        QTest::addColumn<QString>("caption1");
+        QTest::addColumn<QString>("code1");
+        QTest::addColumn<QString>("code2");
+        QTest::addColumn<QString>("sheet1");
+        QTest::addColumn<QString>("sheet2");
+        QTest::addColumn<QString>("csvFile");
+        const QString long40 = QStringLiteral("Box one with a caption of forty letters");
+        QTest::newRow("valid names are kept") << "Box 1" << "RACK-0007" << "" << "RACK-0007" << "Box 2" << "r_Box 1.csv";
+        QTest::newRow("forbidden characters in a code") << "Box 1" << "RACK/7" << "A[1]:*?\\" << "RACK_7" << "A_1_____"
+                                                          << "r_Box 1.csv";
+        QTest::newRow("two codes differing in case") << "Box 1" << "Rack" << "RACK" << "Rack" << "RACK (2)" << "r_Box 1.csv";
+        QTest::newRow("a code named as a new sheet") << "Box 1" << "Sheet2" << "sheet3" << "Sheet2 (2)" << "sheet3 (2)"
+                                                     << "r_Box 1.csv";
+        QTest::newRow("caption climbing out of the folder") << "/../../x" << "" << "" << "_.._.._x" << "Box 2"
+                                                             << "r__.._.._x.csv";
+        QTest::newRow("empty caption") << "" << "" << "" << "Box 1" << "Box 2" << "r_Box 1.csv";
+        QTest::newRow("caption of forty letters") << long40 << "" << "" << long40.left(31) << "Box 2"
+                                                  << "r_" + long40 + ".csv";
+        const QString wide(100, QChar(0x76D2));  // 300 bytes in UTF-8
+        QTest::newRow("caption too long for a file name") << wide << "" << "" << wide.left(31) << "Box 2"
+                                                          << "r_" + wide.left(83) + ".csv";
+        QTest::newRow("apostrophes at the ends") << "'Box 1'" << "" << "''" << "Box 1" << "Box 2" << "r_'Box 1'.csv";
+        QTest::newRow("caption with a line break") << "Box\n1" << "" << "" << "Box_1" << "Box 2" << "r_Box_1.csv";
+    }
+    void namesFromCodesAndCaptions()
+    {
+        QFETCH(QString, caption1);
+        QFETCH(QString, code1);
+        QFETCH(QString, code2);
+        QFETCH(QString, sheet1);
+        QFETCH(QString, sheet2);
+        QFETCH(QString, csvFile);
+        ExportBench bench;
+        auto *tabs = bench.get<QTabWidget>("RPC_ShowBox");
+        tabs->setTabText(tabs->indexOf(bench.get<QWidget>("TS")), caption1);
+        bench.setField("EdtBCode", code1);
+        bench.setField("Edt_BoxCode2", code2);
+        QTemporaryDir parent;
+        QVERIFY(QDir(parent.path()).mkdir("out"));
+        const QString out = parent.filePath("out");
+        bench.saveAs(out + "/r.xlsx");
+        QCOMPARE(bench.message.text, QStringLiteral("Excel file export is complete!"));
+        const ReadWorkbook book = ReadSpreadsheet(out + "/r.xlsx");
+        QVERIFY2(book.ok, qPrintable(book.error));
+        QCOMPARE(book.sheets[0].name, sheet1);
+        QCOMPARE(book.sheets[1].name, sheet2);
+
+        bench.setField("EdtBCode", code1);
+        bench.saveAs(out + "/r.csv");
+        QCOMPARE(bench.message.text, QStringLiteral("Excel file export is complete!"));
+        QStringList expected = {csvFile, "r.csv", "r.xlsx"};
+        expected.sort();
+        QStringList written = filesIn(out);
+        written.sort();
+        QCOMPARE(written, expected);
+        QCOMPARE(filesIn(parent.path()), QStringList{"out"});
+    }
+
+    // A chosen name that is no regular file is refused and left as it is.
+    void specialTargetsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("cause");
+        const QString notRegular = QStringLiteral("not a regular file");
+        for (const char *name : {"r.xlsx", "r.xls", "r.csv"}) {
+            QTest::addRow("named pipe as %s", name) << "named pipe" << name << notRegular;
+            QTest::addRow("device node as %s", name) << "device" << name << notRegular;
+            QTest::addRow("link to a device node as %s", name) << "link to a device" << name << notRegular;
+        }
+        QTest::newRow("socket") << "socket" << "r.xlsx" << notRegular;
+    }
+    void specialTargetsAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fileName);
+        QFETCH(QString, cause);
+        ExportBench bench;
+        const QStringList typed = bench.information();
+        QTemporaryDir out;
+        const QString path = out.filePath(fileName);
+        if (!makeSpecialFile(kind, path))
+            QSKIP("making a device node needs root (CI runs as root)");
+        const QString before = kindOf(path);
+        const QStringList entries = filesIn(out.path());
+        bench.saveAs(path);
+        QVERIFY2(bench.message.text.startsWith(QStringLiteral("Export failed: ")), qPrintable(bench.message.text));
+        QVERIFY2(bench.message.text.contains(cause), qPrintable(bench.message.text));
+        QCOMPARE(kindOf(path), before);
+        // Not even the box 1 file of a CSV export.
+        QCOMPARE(filesIn(out.path()), entries);
+        QCOMPARE(bench.information(), typed);
+    }
+
+    // Run by ctest through on_full_filesystem.sh: each export fails with the
+    // reason and the earlier files stay byte for byte, none added.
+    void fullDiskLeavesTheOldFiles_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("two CSV files") << "r.csv" << false;
+        QTest::newRow("one CSV file") << "r.csv" << true;
+        QTest::newRow("workbook") << "r.xlsx" << false;
+        QTest::newRow("Excel 97-2003") << "r.xls" << false;
+    }
+    void fullDiskLeavesTheOldFiles()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, merge);
+        const QString disk = QString::fromStdString(testing_support::fullFileSystemDirectory());
+        if (disk.isEmpty())
+            QSKIP("needs the small file system of on_full_filesystem.sh");
+        QDir(disk).removeRecursively();
+        QVERIFY(QDir().mkpath(disk));
+        ExportBench bench(2, merge);
+        const QStringList typed = bench.information();
+        const QByteArray earlier = QByteArray(2000, 'e');
+        for (const char *name : {"r.csv", "r_Box 1.csv", "r.xlsx", "r.xls"})
+            QVERIFY(writeBytes(disk + "/" + name, earlier + name));
+        QVERIFY(testing_support::fillFileSystem(disk.toStdString()));
+        const QStringList entries = filesIn(disk);
+
+        bench.saveAs(disk + "/" + fileName);
+        QVERIFY2(bench.message.text.startsWith(QStringLiteral("Export failed: ")), qPrintable(bench.message.text));
+        QVERIFY2(bench.message.text.contains(QStringLiteral("No space left on device")), qPrintable(bench.message.text));
+        QCOMPARE(filesIn(disk), entries);
+        for (const char *name : {"r.csv", "r_Box 1.csv", "r.xlsx", "r.xls"})
+            QCOMPARE(readBytes(disk + "/" + name), earlier + name);
+        QCOMPARE(bench.information(), typed);
     }
 
     void cancelledDialogSavesNothing()

@@ -24,6 +24,7 @@
 #include "workstation_test_support.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,7 @@ class TestStartup : public QObject {
 private slots:
     void initTestCase();
     void firstStartInAnEmptyDirectory();
+    void startRemovesWhatKilledRunsLeftBehind();
     void windowLayout();
     void existingFilesAreNeverReplaced();
     void deletedCaptionFileComesBackAndEditsShow();
@@ -230,6 +232,31 @@ void TestStartup::windowLayout()
     QVERIFY(help->toPlainText().contains(QStringLiteral("操作说明")));
 }
 
+void TestStartup::startRemovesWhatKilledRunsLeftBehind()
+{
+    // A process that has ended: its id names no running process.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    // Position image folders as a scan makes them: one of a killed run, one
+    // of a run still going (this test's parent process).
+    const QString killed = QDir::temp().filePath(QStringLiteral("Orvanta-scan.%1.orvanta-tmp-ab3de9").arg(child));
+    const QString running = QDir::temp().filePath(QStringLiteral("Orvanta-scan.%1.orvanta-tmp-ab3de9").arg(::getppid()));
+    for (const QString &folder : {killed, running}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(folder + QStringLiteral("/20240101120000000.bmp"), "BM"));
+    }
+    QTemporaryDir dir;
+    TFrm_QryScanner window(dir.path());
+    QVERIFY(!QFileInfo::exists(killed));
+    QVERIFY(QFileInfo::exists(running + QStringLiteral("/20240101120000000.bmp")));
+    QDir(running).removeRecursively();
+}
+
 void TestStartup::existingFilesAreNeverReplaced()
 {
     QTemporaryDir dir;
@@ -244,8 +271,16 @@ void TestStartup::existingFilesAreNeverReplaced()
     QCOMPARE(readBytes(dir.filePath("libQuorvex.so")), QByteArray("not a library"));
     QVERIFY(Decoder().Library == nullptr);
     QVERIFY(Decoder().QuorvexImage1 == nullptr);
+    QVERIFY(!window.DecoderError().isEmpty());
+    // The operator learns at once, in the face's language, that nothing can be read.
+    MessageCatcher message;
+    message.arm();
     window.show();
     QVERIFY(!window.StartFailed());
+    QVERIFY(message.seen);
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    QVERIFY2(message.text.startsWith(QStringLiteral("解码库 %1 未能加载").arg(dir.filePath("libQuorvex.so"))),
+             qPrintable(message.text));
 
     const IniFile after(dir.filePath("Config.ini"));
     QCOMPARE(after.ReadString("BasicConfig", "ScannerID", ""), QStringLiteral("Lab Scanner"));

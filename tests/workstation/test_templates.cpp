@@ -109,6 +109,8 @@ private slots:
     void saveDefaultTemplate();
     void saveNewTemplateThroughTheDialog();
     void saveUnderAListedName();
+    void listedNameTheSettingsCannotHoldIsNotSaved();
+    void usingATemplateForOneRunStoresNothing();
     void saveWithoutANameSavesTheDefault_data();
     void saveWithoutANameSavesTheDefault();
     void deleteTemplate();
@@ -142,25 +144,26 @@ void TestTemplates::startSelection_data()
 {
     QTest::addColumn<QByteArray>("desc");
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("top2");
     QTest::addColumn<QString>("rows2");
-    QTest::newRow("listed template") << QByteArray("Rack100-96") << 1 << "Rack100-96" << "193" << "8";
-    QTest::newRow("other letter case") << QByteArray("RACK100-96") << 1 << "Rack100-96" << "193" << "8";
-    QTest::newRow("default template") << QByteArray("") << 0 << "" << "160" << "10";
-    QTest::newRow("unlisted name: default template") << QByteArray("Rack-Gone") << -1 << "" << "160" << "10";
+    QTest::newRow("listed template") << QByteArray("Rack100-96") << 1 << "193" << "8";
+    QTest::newRow("other letter case") << QByteArray("RACK100-96") << 1 << "193" << "8";
+    QTest::newRow("default template") << QByteArray("") << 0 << "160" << "10";
+    QTest::newRow("unlisted name: default template") << QByteArray("Rack-Gone") << -1 << "160" << "10";
 }
 
 void TestTemplates::startSelection()
 {
     QFETCH(QByteArray, desc);
     QFETCH(int, index);
-    QFETCH(QString, written);
     QFETCH(QString, top2);
     QFETCH(QString, rows2);
+    QByteArray config = readBytes(shippedFile("Config.ini"));
+    config.replace("DefaultTemplateDesc=Rack100-100", "DefaultTemplateDesc=" + desc);
     Workplace place({{"DefaultTemplateDesc=Rack100-100", "DefaultTemplateDesc=" + desc}});
     QCOMPARE(place.templates()->currentIndex(), index);
-    QCOMPARE(place.config().ReadString("BasicConfig", "DefaultTemplateDesc", "<absent>"), written);
+    // Starting changes no setting, not even a name that is no longer listed.
+    QCOMPARE(readBytes(place.dir.filePath("Config.ini")), config);
     QCOMPARE(place.field("Edt_TopBox2")->text(), top2);
     QCOMPARE(place.field("Edt_RowBox2")->text(), rows2);
     // The diagrams start from the default template whatever is selected.
@@ -375,7 +378,7 @@ void TestTemplates::saveNewTemplateThroughTheDialog()
         if (dialog == nullptr)
             return;
         dialogSeen = true;
-        QTest::keyClicks(dialog->findChild<QLineEdit *>("edtTemplateName"), "  My Rack ");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("edtTemplateName"), "My Rack");
         message.arm();
         dialog->findChild<QPushButton *>("BtnSave")->click();
     });
@@ -411,6 +414,32 @@ void TestTemplates::saveUnderAListedName()
     QCOMPARE(config.ReadString("BasicConfig", "TemplateLst", ""), QStringLiteral("Rack100-96;Rack100-100;"));
     QCOMPARE(config.ReadString("Rack100-100", "B2Top", ""), QStringLiteral("170"));
     QCOMPARE(place.items(), QStringList({"", "Rack100-96", "Rack100-100"}));
+}
+
+void TestTemplates::listedNameTheSettingsCannotHoldIsNotSaved()
+{
+    // A name put into the list by hand: saving under it would write a
+    // section that reads back as something else.
+    Workplace place({{"TemplateLst=Rack100-96;Rack100-100;", "TemplateLst=Rack100-96;Rack100-100;x=y;"}});
+    place.pick(3);
+    QCOMPARE(place.templates()->currentText(), QStringLiteral("x=y"));
+    const QByteArray before = readBytes(place.dir.filePath("Config.ini"));
+    QCOMPARE(place.clickAndReadMessage("BtnSaveTemplate"),
+             QStringLiteral("A template name cannot hold [ ] ; = , line breaks or control characters."));
+    QCOMPARE(readBytes(place.dir.filePath("Config.ini")), before);
+}
+
+void TestTemplates::usingATemplateForOneRunStoresNothing()
+{
+    Workplace place;
+    const QByteArray before = readBytes(place.dir.filePath("Config.ini"));
+    QVERIFY(place.window->UseTemplate(QStringLiteral("rack100-96")));
+    QCOMPARE(place.templates()->currentText(), QStringLiteral("Rack100-96"));
+    QCOMPARE(place.field("Edt_TopBox2")->text(), QStringLiteral("193"));
+    QVERIFY(place.window->UseTemplate(QString()));
+    QCOMPARE(place.field("Edt_TopBox2")->text(), QStringLiteral("160"));
+    QVERIFY(!place.window->UseTemplate(QStringLiteral("Rack-Gone")));
+    QCOMPARE(readBytes(place.dir.filePath("Config.ini")), before);
 }
 
 void TestTemplates::saveWithoutANameSavesTheDefault_data()

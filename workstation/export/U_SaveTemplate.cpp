@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "U_QryScanner.h"
+#include "template_name.h"
 #include "ui_U_SaveTemplate.h"
 
 TfrmSaveTemplate::TfrmSaveTemplate(QWidget *parent)
@@ -42,13 +43,19 @@ void TfrmSaveTemplate::FormCreate()
 
 void TfrmSaveTemplate::BtnSaveClick()
 {
-    if (!ui->edtTemplateName->text().trimmed().isEmpty()) {
+    const TemplateNameProblem problem = CheckTemplateName(ui->edtTemplateName->text());
+    if (problem == TemplateNameProblem::None) {
         Confirmed = true;
         accept();
         return;
     }
-    QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("请输入模版名称！"),
-                         QMessageBox::Ok);
+    // The dialog's own captions are Chinese; its messages follow the window.
+    const auto *window = qobject_cast<const TFrm_QryScanner *>(parentWidget());
+    const bool chinese = window == nullptr || window->IsChineseFace();
+    // A blank name keeps its Chinese prompt in both faces, as it always did.
+    const QString text = problem == TemplateNameProblem::Empty ? QStringLiteral("请输入模版名称！")
+                                                               : TemplateNameProblemText(problem, chinese);
+    QMessageBox::warning(this, ApplicationTitle(), text, QMessageBox::Ok);
     ui->edtTemplateName->setFocus();
 }
 

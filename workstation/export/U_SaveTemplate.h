@@ -18,9 +18,10 @@ public:
     explicit TfrmSaveTemplate(QWidget *parent = nullptr);
     ~TfrmSaveTemplate() override;
 
-    // True only when the dialog was closed through "保存" with a non-blank name.
+    // True only when the dialog was closed through "保存" with a name that
+    // Config.ini can hold (see template_name.h).
     bool Confirmed = false;
-    // The name as typed, blanks included.
+    // The name as typed.
     QString TemplateName() const;
 
 public slots:

@@ -5,9 +5,13 @@
 QString CsvField(const QString &text)
 {
     static const QString kSpecial = QStringLiteral(",\"\r\n");
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return kSpecial.contains(c); }))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    static const QString kFormulaStart = QStringLiteral("=+-@\t\r");
+    // A spreadsheet would run such a field as a formula; the apostrophe
+    // makes it show the text.
+    const QString shown = !text.isEmpty() && kFormulaStart.contains(text.front()) ? QLatin1Char('\'') + text : text;
+    if (std::none_of(shown.begin(), shown.end(), [](QChar c) { return kSpecial.contains(c); }))
+        return shown;
+    return QLatin1Char('"') + QString(shown).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QByteArray CsvLines(const GridText &grid, const BoxInformation &information)

@@ -11,19 +11,24 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "U_QryScanner.h"
-#include "atomic_write.h"
 #include "automation_registry.h"
 #include "export/csv_text.h"
 #include "export/export_data.h"
+#include "export/export_names.h"
+#include "export/storable_text.h"
+#include "replacement_file.h"
 #include "save_dialog.h"
 #include "ui_U_QryScanner.h"
 
 namespace {
 
 const QString kTextFormat = QStringLiteral("@");
+// The sheets of a new workbook, which the boxes' sheets must not clash with.
+const QStringList kNewWorkbookSheets = {QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")};
 constexpr int kColumnWidth = 15;
 
 int columnCountOf(const GridText &grid)
@@ -40,7 +45,7 @@ void writeGrid(const OleVariant &sheet, const GridText &grid, int firstRow, cons
         if (sheetName != nullptr)
             sheet.Put(QStringLiteral("Name"), {}, *sheetName);
         for (int row = 0; row < int(grid.size()); ++row)
-            sheet.Put(QStringLiteral("Cells"), {firstRow + row, column}, grid[row].value(column - 1));
+            sheet.Put(QStringLiteral("Cells"), {firstRow + row, column}, StorableText(grid[row].value(column - 1)));
         sheet.Get(QStringLiteral("Columns"), {column}).Put(QStringLiteral("Columnwidth"), {}, kColumnWidth);
     }
 }
@@ -53,9 +58,9 @@ void writeInformation(const OleVariant &sheet, const BoxInformation &information
     for (int k = 0; k < int(information.size()); ++k) {
         const int column = firstColumn + k;
         sheet.Get(QStringLiteral("Columns"), {column}).Put(QStringLiteral("Columnwidth"), {}, kColumnWidth);
-        sheet.Put(QStringLiteral("Cells"), {firstRow, column}, information[k].caption);
+        sheet.Put(QStringLiteral("Cells"), {firstRow, column}, StorableText(information[k].caption));
         for (int row = firstRow + 1; row < firstRow + rowCount; ++row)
-            sheet.Put(QStringLiteral("Cells"), {row, column}, information[k].text);
+            sheet.Put(QStringLiteral("Cells"), {row, column}, StorableText(information[k].text));
     }
 }
 
@@ -89,11 +94,21 @@ void saveAndQuit(const Workbook &workbook, const QString &fileName)
     workbook.application.Call(QStringLiteral("quit"));
 }
 
-void writeExportFile(const QString &path, const QByteArray &bytes)
+// The files are all written and put on disk before the first one replaces
+// anything, so a failure leaves none of them and every earlier file whole.
+void writeExportFiles(const QList<QPair<QString, QByteArray>> &files)
 {
-    QString error;
-    if (!WriteFileAtomically(path, bytes, &error))
-        throw ExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, error));
+    std::vector<std::unique_ptr<ReplacementFile>> written;
+    std::vector<ReplacementFile *> finished;
+    for (const auto &[path, bytes] : files) {
+        written.push_back(std::make_unique<ReplacementFile>(path));
+        ReplacementFile &file = *written.back();
+        if (!file.Open() || !file.Write(bytes) || !file.Finish())
+            throw ExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.ErrorString()));
+        finished.push_back(&file);
+    }
+    if (const ReplacementFile *failed = ReplacementFile::PublishTogether(finished))
+        throw ExportError(QStringLiteral("Cannot write \"%1\": %2").arg(failed->Destination(), failed->ErrorString()));
 }
 
 }  // namespace
@@ -180,9 +195,13 @@ void TFrm_QryScanner::ExportWorkbook(const QTableWidget *grid1, const QTableWidg
 {
     FSaveAllFilter = FExportFilter.trimmed().isEmpty() ? DefaultExportFilter : FExportFilter;
     const Workbook workbook = newWorkbook();
+    QStringList sheetNames = kNewWorkbookSheets;
     for (int box = 1; box <= (grid2 != nullptr ? 2 : 1); ++box) {
         const GridText grid = GridTextOf(box == 1 ? grid1 : grid2);
-        const QString name = SheetNameOf(box);
+        QStringList others = sheetNames;
+        others.removeAt(box - 1);
+        const QString name = ValidSheetName(SheetNameOf(box), QStringLiteral("Box %1").arg(box), others);
+        sheetNames[box - 1] = name;
         writeBox(workbook.application.Get(QStringLiteral("Sheets"), {box}), grid, BoxInformationOf(box), 1,
                  columnCountOf(grid) + 1, &name);
     }
@@ -196,7 +215,7 @@ void TFrm_QryScanner::ExportMergedWorkbook(const QTableWidget *grid1, const QTab
     const Workbook workbook = newWorkbook();
     const OleVariant sheet = workbook.application.Get(QStringLiteral("Sheets"), {1});
     const GridText box1 = GridTextOf(grid1);
-    const QString name1 = SheetNameOf(1);
+    const QString name1 = ValidSheetName(SheetNameOf(1), QStringLiteral("Box 1"), kNewWorkbookSheets.mid(1));
     const int informationColumn = columnCountOf(box1) + 1;
     writeBox(sheet, box1, BoxInformationOf(1), 1, informationColumn, &name1);
     // Box 2's header row right under box 1's last row; the sheet keeps box 1's name.
@@ -209,11 +228,9 @@ void TFrm_QryScanner::ExportCsv(const QTableWidget *grid1, const QTableWidget *g
     const QByteArray box1 = CsvLines(GridTextOf(grid1), BoxInformationOf(1));
     const QByteArray box2 = CsvLines(GridTextOf(grid2), BoxInformationOf(2));
     if (ui->Chb_UNION->isChecked()) {
-        writeExportFile(fileName, box1 + box2);
+        writeExportFiles({{fileName, box1 + box2}});
         return;
     }
     // Both files, whatever the box count.
-    const QString stem = fileName.left(std::max<qsizetype>(fileName.size() - 4, 0));
-    writeExportFile(stem + QLatin1Char('_') + BoxPageCaption(1) + QStringLiteral(".csv"), box1);
-    writeExportFile(fileName, box2);
+    writeExportFiles({{BoxCsvPath(fileName, BoxPageCaption(1), QStringLiteral("Box 1")), box1}, {fileName, box2}});
 }
