@@ -8,10 +8,7 @@ set -eu
 bin=$1 resources=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '[Manager]\nDefaultSource=Virtual Flatbed\n[Sane]\nEnabled=false\n' > "$work/twain.ini"
-ORVANTA_TWAIN_SETTINGS="$work/twain.ini"
-export ORVANTA_TWAIN_SETTINGS
-unset ORVANTA_FLATBED_IMAGE DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+. "$(dirname "$0")/installation.sh"
 
 # Sets KEY of [SECTION] in the program's Config.ini (CR LF lines).
 set_key() { # section key value
@@ -33,9 +30,8 @@ run_case() { # status what stderr-text setup [arguments after --scan...]
     row=$((row + 1))
     program="$work/$row/program" out="$work/out"
     rm -rf "$out"
-    mkdir -p "$program" "$out" "$work/$row/cwd"
-    cp "$bin/Orvanta" "$bin/libTWAIN_32.so" "$bin/virtual_flatbed.jpg" "$program/"
-    sed -e 's/^ScannerID=.*\r$/ScannerID=Virtual Flatbed\r/' "$resources/Config.ini" > "$program/Config.ini"
+    mkdir -p "$out" "$work/$row/cwd"
+    install_program "$program"
     status=0
     (
         cd "$program"

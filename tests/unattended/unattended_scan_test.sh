@@ -9,14 +9,9 @@ bin=$1 resources=$2 truth=$3 python=$4 checker=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+. "$(dirname "$0")/installation.sh"
 program="$work/program"
-mkdir "$program"
-cp "$bin/Orvanta" "$bin/libTWAIN_32.so" "$bin/virtual_flatbed.jpg" "$program/"
-sed -e 's/^ScannerID=.*\r$/ScannerID=Virtual Flatbed\r/' "$resources/Config.ini" > "$program/Config.ini"
-printf '[Manager]\nDefaultSource=Virtual Flatbed\n[Sane]\nEnabled=false\n' > "$work/twain.ini"
-ORVANTA_TWAIN_SETTINGS="$work/twain.ini"
-export ORVANTA_TWAIN_SETTINGS
-unset ORVANTA_FLATBED_IMAGE DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+install_program "$program"
 
 failed=0
 check() { # expected-exit description command...
