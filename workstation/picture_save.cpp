@@ -1,6 +1,9 @@
 #include "picture_save.h"
 
+#include <QDir>
 #include <QFileDialog>
+
+#include "atomic_write.h"
 
 #include "scan_files.h"
 
@@ -16,10 +19,17 @@ QFileDialog *NewSavePictureDialog(QWidget *parent)
     return NewSaveDialog(parent, QStringLiteral("SavePictureDialog1"));
 }
 
-void SavePictureThroughDialog(QFileDialog *dialog, const QImage &picture)
+QString SavePictureThroughDialog(QFileDialog *dialog, const QImage &picture)
 {
     const QString chosen = ChooseSaveFile(dialog, QString::fromUtf8(kBitmapFilter));
     if (chosen.isEmpty())
-        return;
-    WriteBitmapFile(WithBitmapExtension(chosen), picture);
+        return {};
+    const QByteArray bytes = BitmapFileBytes(picture);
+    if (bytes.isEmpty())
+        return {};
+    const QString path = WithBitmapExtension(chosen);
+    QString error;
+    if (!WriteFileAtomically(path, bytes, &error))
+        return QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), error);
+    return {};
 }

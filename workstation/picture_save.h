@@ -19,6 +19,7 @@ QString WithBitmapExtension(const QString &fileName);
 // The picture save dialog of a window.
 QFileDialog *NewSavePictureDialog(QWidget *parent);
 // Sets the dialog's filter and runs it; when the operator confirms, writes
-// `picture` under the chosen name. Nothing is written for an empty picture,
-// and a failed write says nothing.
-void SavePictureThroughDialog(QFileDialog *dialog, const QImage &picture);
+// `picture` under the chosen name, whole or not at all. Nothing is written
+// for an empty picture. Returns why a write failed (the file and the cause),
+// else empty.
+QString SavePictureThroughDialog(QFileDialog *dialog, const QImage &picture);

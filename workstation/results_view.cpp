@@ -83,7 +83,10 @@ void TFrm_QryScanner::UpdateScannerScrollExtent()
 
 void TFrm_QryScanner::Btn_SavePictureClick()
 {
-    SavePictureThroughDialog(SavePictureDialog1, ui->Img_Scanner->Picture());
+    const QString failure = SavePictureThroughDialog(SavePictureDialog1, ui->Img_Scanner->Picture());
+    if (!failure.isEmpty())
+        ShowWarning((IsChineseFace() ? QStringLiteral("图片未能保存：") : QStringLiteral("The picture was not saved: "))
+                    + failure);
 }
 
 void TFrm_QryScanner::Img_SquareDblClick(TImage *Sender)

@@ -31,22 +31,22 @@ void put32(char *at, std::uint32_t value)
 
 }  // namespace
 
-bool WriteBitmapFile(const QString &path, const QImage &image)
+QByteArray BitmapFileBytes(const QImage &image)
 {
     if (image.isNull())
-        return false;
+        return {};
     const QImage pixels = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
     if (pixels.isNull())
-        return false;
+        return {};
     constexpr std::uint32_t kHeaders = 14 + 40;
     const std::uint64_t width = static_cast<std::uint64_t>(pixels.width());
     const std::uint64_t height = static_cast<std::uint64_t>(pixels.height());
     const std::uint64_t rowBytes = (width * 3 + 3) & ~std::uint64_t{3};
     const std::uint64_t total = kHeaders + rowBytes * height;
     if (total > 0x7FFFFFFFu)
-        return false;
+        return {};
 
     QByteArray bytes(static_cast<qsizetype>(total), '\0');
     char *out = bytes.data();
@@ -72,8 +72,18 @@ bool WriteBitmapFile(const QString &path, const QImage &image)
         }
     }
 
+    return bytes;
+}
+
+bool WriteBitmapFile(const QString &path, const QImage &image)
+{
+    const QByteArray bytes = BitmapFileBytes(image);
+    if (bytes.isEmpty())
+        return false;
+    // Unbuffered, so that a full disk fails the write itself rather than a
+    // flush whose failure close() may not report.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <sys/stat.h>
+
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
 #include "export/U_BoxPreview.h"
@@ -197,6 +199,28 @@ private slots:
         QCOMPARE(bitmapSize(out.filePath(written)), QSize(2160, 2970));
         auto *dialog = bench.get<QFileDialog>("SavePictureDialog1");
         QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("BMP位图(*.bmp)")});
+    }
+
+    // A target that cannot take the picture is said so and kept as it was: a
+    // named pipe stands for anything that is no regular file.
+    void savePictureFailureSaysWhy()
+    {
+        ScannedBench bench;
+        QVERIFY(bench.scan());
+        QTemporaryDir out;
+        const QString pipe = out.filePath(QStringLiteral("pipe.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        MessageCatcher message;
+        answerSaveDialog(pipe, [&message]() { message.arm(); });
+        bench.get<QPushButton>("Btn_SavePicture")->click();
+        QVERIFY(message.seen);
+        QCOMPARE(message.icon, QMessageBox::Warning);
+        QVERIFY2(message.text.startsWith(QStringLiteral("The picture was not saved: ")), qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("pipe.bmp")), qPrintable(message.text));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{QStringLiteral("pipe.bmp")});
     }
 
     void savePictureCancelledOrBeforeAScan()

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <algorithm>
@@ -72,7 +73,10 @@ void TFrm_BoxPreview::Chb_ShowAllClick()
 
 void TFrm_BoxPreview::Btn_SavePicClick()
 {
-    SavePictureThroughDialog(SavePictureDialog1, ui->Img_Preview->Picture());
+    // In the window's own language, Chinese, like its captions.
+    const QString failure = SavePictureThroughDialog(SavePictureDialog1, ui->Img_Preview->Picture());
+    if (!failure.isEmpty())
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("图片未能保存：") + failure);
 }
 
 void TFrm_BoxPreview::Btn_CloseClick()
