@@ -687,8 +687,9 @@ void TFrm_QryScanner::BtnDeleteTemplateClick()
 void TFrm_QryScanner::Chb_UNIONClick()
 {
     IniFile ini(ConfigPath());
-    ini.WriteString(kBasicConfig, QStringLiteral("MergeExport"),
-                    ui->Chb_UNION->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!ini.WriteString(kBasicConfig, QStringLiteral("MergeExport"),
+                         ui->Chb_UNION->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("合并导出的设置") : QStringLiteral("The merge setting"));
 }
 
 void TFrm_QryScanner::PCChange()
@@ -717,7 +718,8 @@ void TFrm_QryScanner::ChooseScanner(const QString &name)
     FScannerName = name;
     if (!name.trimmed().isEmpty()) {
         IniFile ini(ConfigPath());
-        ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), name);
+        if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), name))
+            ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("扫描仪的选择") : QStringLiteral("The choice of scanner"));
     }
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs a test command with ORVANTA_FULL_FS naming an empty 4 MiB tmpfs,
+# Runs a test command with ORVANTA_FULL_FS naming an empty 64 MiB tmpfs,
 # mounted in a private mount namespace so that nothing outside the test sees
-# it. The test lays out its files there and then fills the rest (see
+# it. 64 MiB leaves room for the decoder library that each start writes and
+# keeps loaded (over 2 MiB in a sanitizer build), several times over. The test lays out its files there and then fills the rest (see
 # full_filesystem.h) to try its writes on a full disk.
 # Exits 77, which CTest counts as skipped, where no such mount can be made.
 # Usage: on_full_filesystem.sh COMMAND [ARGUMENTS...]
@@ -18,7 +19,7 @@ trap 'rmdir "$mountpoint"' EXIT
 # Not exec: the trap removes the mount point once the namespace is gone.
 status=0
 unshare --mount --propagation private sh -c '
-    mount -t tmpfs -o size=4m,mode=0777 tmpfs "$1" || exit 77
+    mount -t tmpfs -o size=64m,mode=0777 tmpfs "$1" || exit 77
     ORVANTA_FULL_FS=$1
     export ORVANTA_FULL_FS
     shift

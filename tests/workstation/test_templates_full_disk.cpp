@@ -116,6 +116,8 @@ void TestTemplatesFullDisk::failedSaveIsNeverReportedAsDone_data()
         << "The template \"Rack100-100\" could not be saved: the settings file %1 cannot be written.";
     QTest::newRow("named template, Chinese") << QByteArray("Chinese") << "BtnSaveTemplate"
         << QStringLiteral("模板“Rack100-100”未能保存：无法写入设置文件 %1。");
+    QTest::newRow("merge setting, English") << QByteArray("English") << "Chb_UNION"
+        << "The merge setting could not be saved: the settings file %1 cannot be written.";
 }
 
 void TestTemplatesFullDisk::failedSaveIsNeverReportedAsDone()
