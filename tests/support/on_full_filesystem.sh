@@ -2,7 +2,8 @@
 # Runs a test command with ORVANTA_FULL_FS naming an empty 64 MiB tmpfs,
 # mounted in a private mount namespace so that nothing outside the test sees
 # it. 64 MiB leaves room for the decoder library that each start writes and
-# keeps loaded (over 2 MiB in a sanitizer build), several times over. The test lays out its files there and then fills the rest (see
+# keeps loaded (over 2 MiB in a sanitizer build), several times over. The
+# test lays out its files there and then fills the rest (see
 # full_filesystem.h) to try its writes on a full disk.
 # Exits 77, which CTest counts as skipped, where no such mount can be made.
 # Usage: on_full_filesystem.sh COMMAND [ARGUMENTS...]
