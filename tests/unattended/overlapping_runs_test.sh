@@ -10,6 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 . "$(dirname "$0")/installation.sh"
+# Under a sanitizer build, LeakSanitizer's exit-time scan of four loaded
+# processes at once has crashed in its own tracer; leaks are checked by the
+# single runs of the other tests, the results are what this one compares.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
 program="$work/program"
 install_program "$program"
 
