@@ -464,7 +464,7 @@ void TFrm_QryScanner::Cmb_TemplateListChange()
     IniFile ini(ConfigPath());
     if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"),
                          ui->Cmb_TemplateList->currentText().trimmed()))
-        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("默认模板的选择") : QStringLiteral("The choice of template"));
+        ShowSettingsNotStored(QStringLiteral("默认模板的选择"), QStringLiteral("The choice of template"));
 }
 
 bool TFrm_QryScanner::UseTemplate(const QString &name)
@@ -608,7 +608,7 @@ bool TFrm_QryScanner::SaveDefaultTemplate()
     IniFile ini(ConfigPath());
     if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName)
         || !WriteTemplate(ini, kDefaultBoxConfig)) {
-        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("默认模板") : QStringLiteral("The default template"));
+        ShowSettingsNotStored(QStringLiteral("默认模板"), QStringLiteral("The default template"));
         return false;
     }
     ShowMessage(IsChineseFace() ? QStringLiteral("保存默认模板成功！") : FMsg02);
@@ -651,8 +651,7 @@ void TFrm_QryScanner::BtnSaveTemplateClick()
             && !ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"),
                                 FTemplateList + trimmed + QLatin1Char(';')))
         || !WriteTemplate(ini, trimmed)) {
-        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("模板“%1”").arg(trimmed)
-                                              : QStringLiteral("The template \"%1\"").arg(trimmed));
+        ShowSettingsNotStored(QStringLiteral("模板“%1”").arg(trimmed), QStringLiteral("The template \"%1\"").arg(trimmed));
         return;
     }
 
@@ -689,7 +688,7 @@ void TFrm_QryScanner::Chb_UNIONClick()
     IniFile ini(ConfigPath());
     if (!ini.WriteString(kBasicConfig, QStringLiteral("MergeExport"),
                          ui->Chb_UNION->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
-        ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("合并导出的设置") : QStringLiteral("The merge setting"));
+        ShowSettingsNotStored(QStringLiteral("合并导出的设置"), QStringLiteral("The merge setting"));
 }
 
 void TFrm_QryScanner::PCChange()
@@ -719,7 +718,7 @@ void TFrm_QryScanner::ChooseScanner(const QString &name)
     if (!name.trimmed().isEmpty()) {
         IniFile ini(ConfigPath());
         if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), name))
-            ShowSettingsNotStored(IsChineseFace() ? QStringLiteral("扫描仪的选择") : QStringLiteral("The choice of scanner"));
+            ShowSettingsNotStored(QStringLiteral("扫描仪的选择"), QStringLiteral("The choice of scanner"));
     }
 }
 
@@ -757,9 +756,9 @@ void TFrm_QryScanner::ShowWarning(const QString &text)
     box.exec();
 }
 
-void TFrm_QryScanner::ShowSettingsNotStored(const QString &what)
+void TFrm_QryScanner::ShowSettingsNotStored(const QString &chineseWhat, const QString &englishWhat)
 {
-    ShowWarning(IsChineseFace() ? QStringLiteral("%1未能保存：无法写入设置文件 %2。").arg(what, ConfigPath())
+    ShowWarning(IsChineseFace() ? QStringLiteral("%1未能保存：无法写入设置文件 %2。").arg(chineseWhat, ConfigPath())
                                 : QStringLiteral("%1 could not be saved: the settings file %2 cannot be written.")
-                                      .arg(what, ConfigPath()));
+                                      .arg(englishWhat, ConfigPath()));
 }

@@ -160,8 +160,9 @@ private:
     void LoadSelectedTemplate();
     void ShowMessage(const QString &text);
     void ShowWarning(const QString &text);
-    // "The settings could not be stored" in the face's language, with the file.
-    void ShowSettingsNotStored(const QString &what);
+    // "WHAT could not be saved" with the settings file, in the face's
+    // language: WHAT is given in both.
+    void ShowSettingsNotStored(const QString &chineseWhat, const QString &englishWhat);
     // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
     void ChooseScanner(const QString &name);
 

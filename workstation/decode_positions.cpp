@@ -18,6 +18,7 @@
 #include "controls/U_RkBoxCDB.h"
 #include "decoder_binding.h"
 #include "scan_files.h"
+#include "storable_text.h"
 #include "ui_U_QryScanner.h"
 
 QString ResultBufferText(const char *buffer, int result, int size)
@@ -27,13 +28,7 @@ QString ResultBufferText(const char *buffer, int result, int size)
     QString text = utf8.decode(QByteArrayView(buffer, length));
     if (utf8.hasError())
         text = QString::fromLatin1(buffer, length);
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        const bool control = u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
-        if (control || u == 0xFFFE || u == 0xFFFF)
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
+    return StorableText(text);
 }
 
 QString TrimBlanks(const QString &text)
@@ -65,8 +60,7 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
 bool TFrm_QryScanner::DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid,
                                       const QString &folder, BoxCounts &counts, QString &decodedPositions)
 {
-    // More positions than a diagram can show is a broken template, not a box.
-    if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > TRkBoxCDB::kMaximumCells) {
+    if (!TRkBoxCDB::GridSizeAllowed(rows, columns)) {
         FLastScan.Failure = ScanFailure::GridSize;
         return false;
     }

@@ -194,8 +194,7 @@ bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, 
         FLastScan.Failure = ScanFailure::TemplateValues;
         return false;
     }
-    // More positions than a diagram can show is a broken template, not a box.
-    if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > TRkBoxCDB::kMaximumCells) {
+    if (!TRkBoxCDB::GridSizeAllowed(rows, columns)) {
         FLastScan.Failure = ScanFailure::GridSize;
         return false;
     }

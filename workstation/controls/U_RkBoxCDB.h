@@ -61,6 +61,12 @@ public:
     // A grid with more positions than this builds no cells: the counts come
     // from a settings file that may hold anything.
     static constexpr long long kMaximumCells = 65536;
+    // At least one row and one column, and no more positions than that: a
+    // template whose box this cannot show is broken, not a box.
+    static constexpr bool GridSizeAllowed(int rows, int columns)
+    {
+        return rows >= 1 && columns >= 1 && static_cast<long long>(rows) * columns <= kMaximumCells;
+    }
 
     static const QColor FrameGrey;
     static const QColor GridTeal;

@@ -19,7 +19,7 @@
 #include "export/csv_text.h"
 #include "export/export_data.h"
 #include "export/export_names.h"
-#include "export/storable_text.h"
+#include "storable_text.h"
 #include "replacement_file.h"
 #include "save_dialog.h"
 #include "ui_U_QryScanner.h"

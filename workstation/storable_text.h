@@ -1,4 +1,4 @@
-// Text as a workbook file can hold it.
+// Text as a workbook file and the results grid can hold it.
 #pragma once
 
 #include <QString>
