@@ -180,6 +180,9 @@ bool loadCorpus(const std::string &label, const std::filesystem::path &folder, C
     int kindColumn = column(header, "kind");
     if (kindColumn < 0)
         kindColumn = column(header, "symbol_kind");
+    const int polarityColumn = column(header, "polarity");
+    const int marksColumn = column(header, "marks");
+    const int classColumn = column(header, "class");
     if (fileColumn < 0 || (textColumn < 0 && textFileColumn < 0)) {
         error = folder.string() + "/manifest.csv: needs the columns file and expected_text(_file)";
         return false;
@@ -192,6 +195,9 @@ bool loadCorpus(const std::string &label, const std::filesystem::path &folder, C
         CorpusImage image;
         image.file = field(fileColumn);
         image.kind = field(kindColumn);
+        image.polarity = field(polarityColumn);
+        image.marks = field(marksColumn);
+        image.sceneClass = field(classColumn);
         if (textColumn >= 0) {
             image.expected = field(textColumn);
         } else if (!field(textFileColumn).empty() && !readBytes(folder / field(textFileColumn), image.expected)) {

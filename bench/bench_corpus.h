@@ -3,8 +3,9 @@
 //
 // Manifest columns (by header name): `file`; the expected message either in
 // `expected_text` or in a file named by `expected_text_file` (".txt" text,
-// ".bin" bytes); optionally `kind` or `symbol_kind`. An empty expected text
-// means that the image must give no result.
+// ".bin" bytes); optionally `kind` or `symbol_kind`, and `polarity`, `marks`
+// and `class` for the read rates by class. An empty expected text means that
+// the image must give no result.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct CorpusImage {
     std::string file;
     std::string expected;  // empty: no result expected
     std::string kind;
+    // What the corpus generator drew, where its manifest says; empty otherwise.
+    std::string polarity, marks, sceneClass;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> grey;  // top-down, the library's grey formula

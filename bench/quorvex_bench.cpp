@@ -1,5 +1,7 @@
 // Reading rate and time per image of our decoder (both routes) and of the
-// peers this build found, on the same pixels, as a Markdown table.
+// peers this build found, on the same pixels, as a Markdown table; then read
+// rates by class, polarity and marking for corpora whose manifests have
+// those columns.
 //
 //   quorvex_bench --corpus LABEL=DIR [--corpus LABEL=DIR ...] [options]
 //
@@ -295,6 +297,78 @@ std::string targetsTable(const std::vector<Corpus> &corpora, const std::string &
     return out.str();
 }
 
+// Read rates split by what the corpus generator drew (manifest columns class,
+// polarity and marks): one table per column, a row per value and corpus.
+std::string byClassTables(const std::vector<Corpus> &corpora, const std::vector<Decoder> &decoders,
+                          const std::vector<std::vector<std::vector<Timed>>> &runs)
+{
+    struct Split {
+        const char *title;
+        const char *column;
+        std::string CorpusImage::*field;
+    };
+    static const Split kSplits[] = {{"class", "Class", &CorpusImage::sceneClass},
+                                    {"polarity", "Polarity", &CorpusImage::polarity},
+                                    {"marking", "Marks", &CorpusImage::marks}};
+    std::ostringstream out;
+    for (const Split &split : kSplits) {
+        // Values in the order they first appear, so a class keeps its place.
+        std::vector<std::string> values;
+        for (const Corpus &corpus : corpora)
+            for (const CorpusImage &image : corpus.images) {
+                const std::string &value = image.*split.field;
+                if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end())
+                    values.push_back(value);
+            }
+        if (values.empty())
+            continue;
+        out << "### Read rates by " << split.title << "\n\n"
+            << "Read correctly of the images with a message; wrong reads (of any image) in bold when there "
+               "are any.\n\n| "
+            << split.column << " | Corpus |";
+        for (const Decoder &d : decoders)
+            out << ' ' << d.name << " |";
+        out << "\n|---|---|";
+        for (size_t d = 0; d < decoders.size(); ++d)
+            out << "---|";
+        out << '\n';
+        for (const std::string &value : values)
+            for (size_t c = 0; c < corpora.size(); ++c) {
+                const Corpus &corpus = corpora[c];
+                int images = 0, coded = 0;
+                for (const CorpusImage &image : corpus.images)
+                    if (image.*split.field == value) {
+                        ++images;
+                        coded += !image.expected.empty();
+                    }
+                if (images == 0)
+                    continue;
+                out << "| " << value << " | " << corpus.label << " |";
+                for (size_t d = 0; d < decoders.size(); ++d) {
+                    int correct = 0, wrong = 0;
+                    for (size_t i = 0; i < corpus.images.size(); ++i) {
+                        if (corpus.images[i].*split.field != value)
+                            continue;
+                        correct += runs[c][d][i].verdict == Verdict::kCorrect;
+                        wrong += runs[c][d][i].verdict == Verdict::kWrong;
+                    }
+                    char cell[96];
+                    if (coded > 0)
+                        std::snprintf(cell, sizeof cell, "%d of %d (%.1f%%)", correct, coded, 100.0 * correct / coded);
+                    else
+                        std::snprintf(cell, sizeof cell, "none of %d to read", images);
+                    out << ' ' << cell;
+                    if (wrong > 0)
+                        out << ", **" << wrong << " wrong**";
+                    out << " |";
+                }
+                out << '\n';
+            }
+        out << '\n';
+    }
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -379,6 +453,7 @@ int main(int argc, char **argv)
         for (size_t c = 0; c < corpora.size(); ++c)
             table << corpusTable(corpora[c], decoders, runs[c]);
         table << targetsTable(corpora, options.targets.empty() ? corpora[0].label : options.targets, decoders, runs);
+        table << byClassTables(corpora, decoders, runs);
         if (options.table.empty()) {
             std::fputs(table.str().c_str(), stdout);
         } else {

@@ -4,21 +4,22 @@
 #include <cmath>
 #include <vector>
 
-#include "scene_drawing.h"
+#include "vial_scene_parts.h"
 
 namespace vial_corpus {
-namespace {
 
 using testing_support::GreyPicture;
 using testing_support::ModuleMatrix;
 
-using Random = testing_support::SceneRandom;
+namespace parts {
 
 uint64_t mix(uint64_t a, uint64_t b)
 {
     Random r(a * 0x100000001B3ull ^ (b + 0x632BE59BD9B4E019ull));
     return r.next();
 }
+
+namespace {
 
 struct SizeWeight {
     int modules;
@@ -28,6 +29,8 @@ struct SizeWeight {
 // Tube codes are mostly 12×12 to 16×16; the larger ones carry longer sample ids.
 constexpr SizeWeight kSizeWeights[] = {{10, 4}, {12, 28}, {14, 28}, {16, 22}, {18, 6},
                                        {20, 4}, {22, 3},  {24, 3},  {26, 2}};
+
+}  // namespace
 
 int drawSymbolSize(Random &random)
 {
@@ -65,7 +68,6 @@ std::string drawText(Random &random, int modules)
 
 double clampGrey(double v) { return std::clamp(v, 8.0, 248.0); }
 
-// Smooth lattice noise in 0..1 for the frost texture.
 double latticeNoise(uint64_t seed, double x, double y)
 {
     const double fx = std::floor(x), fy = std::floor(y);
@@ -80,6 +82,30 @@ double latticeNoise(uint64_t seed, double x, double y)
     const double bottom = corner(ix, iy + 1) * (1 - tx) + corner(ix + 1, iy + 1) * tx;
     return top * (1 - ty) + bottom * ty;
 }
+
+double frostCover(const TubeScene &s, double x, double y)
+{
+    if (s.frostRadiusXMm <= 0)
+        return 0;
+    const double cx = s.codeXMm + s.frostOffsetXMm, cy = s.codeYMm + s.frostOffsetYMm;
+    const double fc = std::cos(s.frostAngle), fs = std::sin(s.frostAngle);
+    const double fu = ((x - cx) * fc + (y - cy) * fs) / s.frostRadiusXMm;
+    const double fv = (-(x - cx) * fs + (y - cy) * fc) / s.frostRadiusYMm;
+    const double e = std::sqrt(fu * fu + fv * fv);
+    return std::clamp((1.1 - e) / 0.2, 0.0, 1.0);
+}
+
+double dropletCover(const TubeScene::Droplet &d, double x, double y)
+{
+    // A drop's edge is sharp but not a step: 0.04 mm of fall-off.
+    return std::clamp((d.radiusMm - std::hypot(x - d.xMm, y - d.yMm)) / 0.04 + 0.5, 0.0, 1.0);
+}
+
+}  // namespace parts
+
+using namespace parts;
+
+namespace {
 
 bool markedAt(const TubeScene &s, double x, double y)
 {
@@ -101,15 +127,25 @@ double sceneGrey(const TubeScene &s, double x, double y)
             const double fromTube = std::hypot(x - s.tubeXMm, y - s.tubeYMm);
             if (fromTube < s.tubeRadiusMm) {
                 v = markedAt(s, x, y) ? s.inkGrey : s.groundGrey;
+                if (s.brushGrey > 0) {
+                    // Fine streaks along the brushing and a few broader ones
+                    // that still show at 150 dpi; the marks sit on the metal.
+                    const double bc = std::cos(s.brushAngle), bs = std::sin(s.brushAngle);
+                    const double along = x * bc + y * bs, across = -x * bs + y * bc;
+                    const uint64_t seed = s.noiseSeed ^ 0xB5C0FBCFEC4D3B2Full;
+                    const double streaks = 0.6 * latticeNoise(seed, along / 2.0, across / 0.04) +
+                                           0.4 * latticeNoise(seed + 1, along / 3.0, across / 0.3);
+                    v += s.brushGrey * 2.0 * (streaks - 0.5);
+                }
                 if (s.frostRadiusXMm > 0) {
-                    const double fc = std::cos(s.frostAngle), fs = std::sin(s.frostAngle);
-                    const double fu = ((x - s.codeXMm) * fc + (y - s.codeYMm) * fs) / s.frostRadiusXMm;
-                    const double fv = (-(x - s.codeXMm) * fs + (y - s.codeYMm) * fc) / s.frostRadiusYMm;
-                    const double e = std::sqrt(fu * fu + fv * fv);
-                    const double cover = std::clamp((1.1 - e) / 0.2, 0.0, 1.0);
+                    const double cover = frostCover(s, x, y);
                     const double frost =
                         s.frostGrey + 40.0 * (latticeNoise(s.noiseSeed, x / 0.12, y / 0.12) - 0.5);
                     v = v * (1 - cover) + frost * cover;
+                }
+                for (const TubeScene::Droplet &d : s.droplets) {
+                    const double cover = dropletCover(d, x, y);
+                    v = v * (1 - cover) + d.grey * cover;
                 }
                 // The tube wall throws a ring of shadow onto the bottom's rim.
                 const double rim = (s.tubeRadiusMm - fromTube) / s.rimWidthMm;
@@ -151,6 +187,16 @@ void gaussianBlur(std::vector<double> &plane, int n, double sigma)
 }
 
 }  // namespace
+
+std::string sceneClass(const TubeScene &scene)
+{
+    if (scene.kind != PositionKind::kCode)
+        return "negative";
+    if (!scene.hardClass.empty())
+        return scene.hardClass;
+    return std::string(scene.roundDots ? "dots" : "squares") +
+           (scene.lightOnDark ? "-light-on-dark" : "-dark-on-light");
+}
 
 const char *kindName(PositionKind kind)
 {

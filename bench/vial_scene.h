@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "symbol_renderer.h"
 
@@ -48,20 +49,46 @@ struct TubeScene {
     bool lightOnDark = false;
     bool roundDots = false;    // laser dots instead of square modules
     double markScale = 1.0;    // dot diameter or square side, in pitches
-    // Frost over an obliterated code: an ellipse about the symbol centre.
+    // Frost over an obliterated code: an ellipse about the symbol centre, or
+    // beside it when offset (a patch over part of the code).
     double frostRadiusXMm = 0, frostRadiusYMm = 0, frostAngle = 0, frostGrey = 210;
+    double frostOffsetXMm = 0, frostOffsetYMm = 0;
+    // Condensation: round drops, each bright or dark, over the bottom.
+    struct Droplet {
+        double xMm, yMm, radiusMm;
+        double grey;
+    };
+    std::vector<Droplet> droplets;
+    // A brushed metal bottom: streaks along brushAngle, ± brushGrey levels.
+    double brushGrey = 0, brushAngle = 0;
     // Lighting: a linear fall-off across the cell and a vignette.
     double lightTilt = 0, lightAngle = 0, vignette = 0;
     // Optics and sensor.
     double blurMm = 0.05;     // Gaussian sigma
     double noiseSigma = 4;    // grey levels
     uint64_t noiseSeed = 1;
+    // The hard-case family's class name; empty for the standard family.
+    std::string hardClass;
 
     double contrast() const { return lightOnDark ? inkGrey - groundGrey : groundGrey - inkGrey; }
 };
 
 // The scene of position `index` (0-based) of the corpus with this seed.
 TubeScene drawScene(uint64_t seed, int index);
+
+// The hard-case family: positions cycle through the classes below, with
+// about one in ten a position that must give no result (as in drawScene).
+//   dots            separate round dots, 55-90 % of the module pitch
+//   grey-on-silver  faint grey marks on a brushed metallic bottom
+//   dark-in-rim     dark code on a white bottom, close to a wide dark rim
+//   frost-partial   drops or a frost patch over part of the symbol (aimed
+//                   at 5-20 %, shrunk until error correction can repair it)
+TubeScene drawHardScene(uint64_t seed, int index);
+
+// The manifest's class of a scene: the hard class, or the marking and
+// polarity of a standard code ("dots-light-on-dark"); "negative" for every
+// position that must give no result.
+std::string sceneClass(const TubeScene &scene);
 
 // The scene scanned at `pixelsPerMm`: cellMm × pixelsPerMm pixels square,
 // rows top-down.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The decoder benchmark: installs the peer decoders (zxing-cpp, libdmtx),
-# builds, renders the vial-position corpus, checks that our per-image
-# outcomes still match bench/reference/, and writes the side-by-side table
-# to build-bench/benchmark/table.md.
+# builds, renders the vial-position corpora (standard and hard cases), checks
+# that our per-image outcomes still match bench/reference/, and writes the
+# side-by-side table, with read rates by class, to build-bench/benchmark/table.md.
 #
 #   scripts/run-benchmark.sh                    # check outcomes, then time
 #   scripts/run-benchmark.sh --write-reference  # renew the outcome references
@@ -21,7 +21,8 @@ cmake --build build-bench --target Quorvex quorvex_bench make_vial_corpus bench_
 out=build-bench/benchmark
 bin=build-bench/bin
 mkdir -p "$out"
-"$bin/make_vial_corpus" --out "$out/vials"
+"$bin/make_vial_corpus" --out "$out/vials" --resolutions 10ppmm,150dpi,200dpi,254dpi,300dpi
+"$bin/make_vial_corpus" --set hard --out "$out/vials-hard" --resolutions 10ppmm,150dpi,200dpi,300dpi
 
 set -- --corpus "Vials, 10 px/mm=$out/vials/10ppmm" \
        --corpus "Vials, 150 dpi=$out/vials/150dpi" \
@@ -31,8 +32,16 @@ if [ -f "$public/manifest.csv" ]; then
     set -- "$@" --corpus "Public zxing-cpp samples=$public" \
                 --accept "Public zxing-cpp samples=bench/public-corpus-readings.csv"
 else
-    echo "no public corpus at $public: measuring the vial corpus only" >&2
+    echo "no public corpus at $public: measuring the vial corpora only" >&2
 fi
+# The decoder carries state from call to call, so corpora added later come
+# last: the outcomes of the ones above stay comparable with older references.
+set -- "$@" --corpus "Vials, 200 dpi=$out/vials/200dpi" \
+            --corpus "Vials, 254 dpi=$out/vials/254dpi" \
+            --corpus "Hard vials, 10 px/mm=$out/vials-hard/10ppmm" \
+            --corpus "Hard vials, 150 dpi=$out/vials-hard/150dpi" \
+            --corpus "Hard vials, 200 dpi=$out/vials-hard/200dpi" \
+            --corpus "Hard vials, 300 dpi=$out/vials-hard/300dpi"
 
 if [ "$mode" = "--write-reference" ]; then
     "$bin/quorvex_bench" "$@" --check-only --write-reference bench/reference/outcomes.tsv
