@@ -18,7 +18,7 @@ std::string memoryRouteOutcome(const CorpusImage &image)
 {
     DecodeResult result{};
     const int decoded =
-        quorvex::decodeMemoryImage(image.bmp.data(), static_cast<int64_t>(image.bmp.size()), nullptr, result);
+        quorvex::decodeMemoryImage(image.bmp.data(), static_cast<int64_t>(image.bmp.size()), nullptr, result, quorvex::Looks::kFirstAndSecond);
     char fields[256];
     std::snprintf(fields, sizeof fields,
                   "decoded=%d status=%d length=%d reserved=%d encodation=%d size=%d corrected=%d "

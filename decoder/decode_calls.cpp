@@ -7,20 +7,15 @@
 #include "decode_driver.h"
 #include "image_readers.h"
 #include "picture_loader.h"
+#include "second_look.h"
 
 namespace quorvex {
-namespace {
-
-struct ContextRelease {
-    void operator()(DecodeContext *context) const
-    {
-        releaseImage(context->image);
-        resetCandidateTable(*context);
-        std::free(context);
-    }
-};
-
-using ContextPtr = std::unique_ptr<DecodeContext, ContextRelease>;
+void ContextRelease::operator()(DecodeContext *context) const
+{
+    releaseImage(context->image);
+    resetCandidateTable(*context);
+    std::free(context);
+}
 
 // Zero-filled (the record is plain data and large: keep it off the stack).
 ContextPtr newContext()
@@ -32,6 +27,60 @@ ContextPtr newContext()
     resetImage(context->image);
     resetCandidateTable(*context);
     return ContextPtr(context);
+}
+
+namespace {
+
+// The memory image read again for the second look: the first pass works on
+// its planes in place (filtering, magnifying).
+int secondLookAtMemoryImage(const uint8_t *data, int64_t length, const CropRect *crop,
+                            DecodeResult &result)
+{
+    GrayImage image;
+    resetImage(image);
+    std::unique_ptr<GrayImage, ImageRelease> release(&image);
+    const int read = crop ? readBmpMemoryCropped(image, data, length, *crop)
+                          : readBmpMemory(image, data, length);
+    return read && secondLook(image, result);
+}
+
+// Hands the decoded message over as the file variant does: a malloc'ed
+// block of length + 1 bytes, zero terminated.
+int messageOf(DecodeResult &result, uint8_t **message)
+{
+    const int32_t length = result.length > 0 ? result.length : 0;
+    auto *block = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(length) + 1, 1));
+    if (block && length > 0)
+        std::memcpy(block, result.message, static_cast<size_t>(length));
+    std::free(result.message);
+    result.message = nullptr;
+    *message = block;
+    return block ? length : 0;
+}
+
+// Second and last attempt of the file route: the picture loaded by content
+// and halved, decoded in memory so that no file is ever shared with another
+// call or followed; then the second look at the whole picture. Returns -1
+// when the file cannot be loaded as a picture at all.
+int decodeByContent(const char *path, uint8_t **message, Looks looks)
+{
+    RgbPicture picture{};
+    if (!loadPicture(path, picture))
+        return -1;
+    std::unique_ptr<uint8_t, decltype(&std::free)> releasePicture(picture.rgb, &std::free);
+    RgbPicture half{};
+    const int halved = halvePicture(picture, half);
+    int length = halved ? decodePicture(half, message) : 0;
+    std::free(half.rgb);
+    if (length > 0 || *message || looks == Looks::kFirstOnly)
+        return length;
+    GrayImage image;
+    resetImage(image);
+    std::unique_ptr<GrayImage, ImageRelease> releaseImage(&image);
+    DecodeResult result{};
+    if (readPicture(image, picture) && secondLook(image, result))
+        length = messageOf(result, message);
+    return length;
 }
 
 }  // namespace
@@ -54,8 +103,18 @@ int decodePicture(const RgbPicture &picture, uint8_t **message)
     return decodeFile(*context, message);
 }
 
+int decodeFileRoute(const char *path, uint8_t **message, Looks looks)
+{
+    int length = decodeImageFile(path, message);
+    if (length > 0)
+        return length;
+    std::free(*message);
+    *message = nullptr;
+    return decodeByContent(path, message, looks);
+}
+
 int decodeMemoryImage(const uint8_t *data, int64_t length, const CropRect *crop,
-                      DecodeResult &result)
+                      DecodeResult &result, Looks looks)
 {
     result.length = 0;
     ContextPtr context = newContext();
@@ -66,11 +125,15 @@ int decodeMemoryImage(const uint8_t *data, int64_t length, const CropRect *crop,
         result.status = 1;
         return 0;
     }
-    return decodeMemory(*context, result);
+    if (decodeMemory(*context, result))
+        return 1;
+    context.reset();
+    return looks == Looks::kFirstAndSecond && secondLookAtMemoryImage(data, length, crop, result);
 }
 
 int decodeMemoryImagePieces(const uint8_t *data1, int64_t length1, const uint8_t *data2,
-                            int64_t length2, const CropRect *crop, DecodeResult &result)
+                            int64_t length2, const CropRect *crop, DecodeResult &result,
+                            Looks looks)
 {
     result.length = 0;
     if (length1 < 0 || length2 < 0 || (length1 > 0 && !data1) || (length2 > 0 && !data2) ||
@@ -88,7 +151,7 @@ int decodeMemoryImagePieces(const uint8_t *data1, int64_t length1, const uint8_t
         std::memcpy(joined.get(), data1, static_cast<size_t>(length1));
     if (length2 > 0)
         std::memcpy(joined.get() + length1, data2, static_cast<size_t>(length2));
-    return decodeMemoryImage(joined.get(), length1 + length2, crop, result);
+    return decodeMemoryImage(joined.get(), length1 + length2, crop, result, looks);
 }
 
 int copyMessageOut(const uint8_t *message, int length, int size, char *buffer)

@@ -61,6 +61,7 @@ struct DecodeContext {
     SymbolCandidate contrastList[kContrastCapacity];
     int32_t contrastCount;
     int32_t status;
+    int32_t decodedErrataLoad;  // the decoded candidate's errataLoad
     int64_t traceSteps;   // leg-tracing steps so far, see traceStepLimit
     int64_t walkSamples;  // timing-walk samples so far, see walkSampleLimit
     Point corners[4];

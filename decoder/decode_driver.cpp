@@ -510,6 +510,7 @@ int decodeMemory(DecodeContext &context, DecodeResult &result)
                                     ? kSymbolSizes[first.sizeIndex].modules
                                     : 0;
             result.status = 0;
+            context.decodedErrataLoad = first.errataLoad;
             decoded = true;
         } else {
             result.status = context.status;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "decode_context.h"
 #include "picture_loader.h"
 #include "quorvex.h"
+#include "second_look.h"
 
 namespace quorvex {
 
@@ -28,16 +30,28 @@ int decodeFile(DecodeContext &context, uint8_t **message);
 // Memory variant: fills the result; 1 when a symbol was decoded.
 int decodeMemory(DecodeContext &context, DecodeResult &result);
 
+struct ContextRelease {
+    void operator()(DecodeContext *context) const;
+};
+using ContextPtr = std::unique_ptr<DecodeContext, ContextRelease>;
+// A fresh context, or null when memory runs out.
+ContextPtr newContext();
+
 // Whole calls: context created, image read, driver run, everything released.
 int decodeImageFile(const char *path, uint8_t **message);
+// The file route whole: the file read by its extension, then by content at
+// half size, then (unless first only) the second look. Like decodeImageFile,
+// or -1 when the file is no picture at all.
+int decodeFileRoute(const char *path, uint8_t **message, Looks looks);
 // The file variant on a picture already in memory, read as the BMP reader
 // reads a 24-bit BMP file of it.
 int decodePicture(const RgbPicture &picture, uint8_t **message);
 int decodeMemoryImage(const uint8_t *data, int64_t length, const CropRect *crop,
-                      DecodeResult &result);
+                      DecodeResult &result, Looks looks);
 // The image arrives in two pieces that are joined first.
 int decodeMemoryImagePieces(const uint8_t *data1, int64_t length1, const uint8_t *data2,
-                            int64_t length2, const CropRect *crop, DecodeResult &result);
+                            int64_t length2, const CropRect *crop, DecodeResult &result,
+                            Looks looks);
 
 // Copies a message into a caller's buffer of size bytes, cut to size - 1
 // bytes and terminated; returns min(length, size).

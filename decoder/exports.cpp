@@ -22,22 +22,6 @@ static_assert(sizeof(DecodeResult) == sizeof(void *) + 14 * 4);
 
 namespace {
 
-// Second and last attempt: the picture loaded by content and halved, decoded
-// in memory so that no file is ever shared with another call or followed.
-// Returns -1 when the file cannot be loaded as a picture at all.
-int decodeHalfSize(const char *path, uint8_t **message)
-{
-    quorvex::RgbPicture picture{};
-    if (!quorvex::loadPicture(path, picture))
-        return -1;
-    quorvex::RgbPicture half{};
-    const int halved = quorvex::halvePicture(picture, half);
-    quorvex::releasePicture(picture);
-    const int length = halved ? quorvex::decodePicture(half, message) : 0;
-    quorvex::releasePicture(half);
-    return length;
-}
-
 int finishMemoryCall(int decoded, DecodeResult &result, int size, char *buffer)
 {
     const int returned =
@@ -55,14 +39,9 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage1(const char *path, int size, char *
     if (!path || size < 1 || !buffer)
         return 0;
     uint8_t *message = nullptr;
-    int length = quorvex::decodeImageFile(path, &message);
-    if (length <= 0) {
-        std::free(message);
-        message = nullptr;
-        length = decodeHalfSize(path, &message);
-        if (length < 0)
-            return -1;
-    }
+    const int length = quorvex::decodeFileRoute(path, &message, quorvex::Looks::kFirstAndSecond);
+    if (length < 0)
+        return -1;
     const int returned = quorvex::copyMessageOut(message, length, size, buffer);
     std::free(message);
     return returned;
@@ -74,7 +53,7 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage2(const uint8_t *data, int length, i
     if (size < 1 || !buffer)
         return 0;
     DecodeResult result{};
-    const int decoded = quorvex::decodeMemoryImage(data, length, nullptr, result);
+    const int decoded = quorvex::decodeMemoryImage(data, length, nullptr, result, quorvex::Looks::kFirstAndSecond);
     return finishMemoryCall(decoded, result, size, buffer);
 }
 
@@ -84,7 +63,7 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage3(const uint8_t *data, int length, i
     if (size < 1 || !buffer || !rect)
         return 0;
     DecodeResult result{};
-    const int decoded = quorvex::decodeMemoryImage(data, length, rect, result);
+    const int decoded = quorvex::decodeMemoryImage(data, length, rect, result, quorvex::Looks::kFirstAndSecond);
     return finishMemoryCall(decoded, result, size, buffer);
 }
 
@@ -96,7 +75,8 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage4(const uint8_t *data1, int length1,
         return 0;
     DecodeResult result{};
     const int decoded =
-        quorvex::decodeMemoryImagePieces(data1, length1, data2, length2, rect, result);
+        quorvex::decodeMemoryImagePieces(data1, length1, data2, length2, rect, result,
+                                          quorvex::Looks::kFirstAndSecond);
     return finishMemoryCall(decoded, result, size, buffer);
 }
 

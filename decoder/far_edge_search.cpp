@@ -212,6 +212,13 @@ TopEdgeContrast lastTopEdgeContrast()
             g_topMid.load(std::memory_order_relaxed)};
 }
 
+void restoreTopEdgeContrast(const TopEdgeContrast &levels)
+{
+    g_topMinimum.store(levels.minimum, std::memory_order_relaxed);
+    g_topMaximum.store(levels.maximum, std::memory_order_relaxed);
+    g_topMid.store(levels.mid, std::memory_order_relaxed);
+}
+
 int searchTopEdge(SymbolCandidate &candidate, DecodeContext &context)
 {
     return searchFarEdge(candidate, context, true);

@@ -18,5 +18,8 @@ struct TopEdgeContrast {
     float mid;
 };
 TopEdgeContrast lastTopEdgeContrast();
+// Puts back levels saved before a reading whose walks must not count (the
+// second look), so that the next call starts as it would have without it.
+void restoreTopEdgeContrast(const TopEdgeContrast &levels);
 
 }  // namespace quorvex

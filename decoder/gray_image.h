@@ -30,6 +30,11 @@ inline uint8_t greyOf(uint32_t r, uint32_t g, uint32_t b)
 void resetImage(GrayImage &image);
 void releaseImage(GrayImage &image);
 
+// For a std::unique_ptr that releases an image's planes at the end of a scope.
+struct ImageRelease {
+    void operator()(GrayImage *image) const { releaseImage(*image); }
+};
+
 // Takes ownership of a malloc'ed plane as the original, active plane.
 void adoptPlane(GrayImage &image, uint8_t *plane, uint32_t width, uint32_t height);
 

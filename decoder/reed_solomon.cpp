@@ -154,6 +154,7 @@ int correctCodewords(SymbolCandidate &candidate)
     if (candidate.erasureCount > 0 && !candidate.erasures)
         return 0;
     candidate.correctedCount = 0;
+    candidate.errataLoad = 0;
 
     RsState s{};
     s.n = size.checkCodewords / blocks;
@@ -198,6 +199,9 @@ int correctCodewords(SymbolCandidate &candidate)
             return 0;
         }
         candidate.correctedCount += s.locatedCount;
+        const int load = 100 * (2 * s.locatedCount - s.erasureCount) / s.n;
+        if (load > candidate.errataLoad)
+            candidate.errataLoad = load;
         at = 0;
         for (int m = b; m < total; m += blocks)
             stream[m] = s.block[at++];

@@ -58,6 +58,9 @@ struct SymbolCandidate {
 
     int32_t status;  // 2: rejected for want of structure, or a duplicate
     int32_t correctedCount;
+    // Share of the correction capacity the busiest block used, in percent:
+    // 100 × (2 × errors + erasures) / check codewords of the block.
+    int32_t errataLoad;
 };
 
 // Zero-fills the record, copies the finder statistics, sets the frame defaults

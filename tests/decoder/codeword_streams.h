@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "codeword_placement.h"
 #include "symbol_candidate.h"
 #include "symbol_renderer.h"
 #include "symbol_size_table.h"
@@ -178,6 +180,43 @@ inline std::vector<uint8_t> dataOf(const std::vector<int> &codewords, int sizeIn
     for (size_t i = 0; i < codewords.size() && i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(codewords[i]);
     return data;
+}
+
+// The codeword stream the library's placement reads from a module matrix.
+inline std::vector<uint8_t> streamOf(const testing_support::ModuleMatrix &symbol)
+{
+    TestCandidate candidate(quorvex::findSymbolSize(symbol.size));
+    candidate.setMatrix(mappingMatrixOf(symbol));
+    quorvex::placeCodewords(candidate.c);
+    return candidate.stream();
+}
+
+inline int differingCodewords(const testing_support::ModuleMatrix &a, const testing_support::ModuleMatrix &b)
+{
+    const std::vector<uint8_t> x = streamOf(a), y = streamOf(b);
+    int n = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        n += x[i] != y[i];
+    return n;
+}
+
+// The symbol with data-region modules flipped one at a time until exactly
+// `wrong` codewords of its stream differ from the clean one's.
+inline testing_support::ModuleMatrix withWrongCodewords(const testing_support::ModuleMatrix &clean, int wrong,
+                                                        std::mt19937 &random)
+{
+    const int index = quorvex::findSymbolSize(clean.size);
+    const int region = kSymbolSizes[index].regionSize;
+    const int side = mappingSide(index);
+    testing_support::ModuleMatrix damaged = clean;
+    while (differingCodewords(clean, damaged) < wrong) {
+        const int r = static_cast<int>(random() % side), c = static_cast<int>(random() % side);
+        testing_support::ModuleMatrix trial = damaged;
+        trial.dark[static_cast<size_t>(1 + r + 2 * (r / region)) * clean.size + 1 + c + 2 * (c / region)] ^= 1;
+        if (differingCodewords(clean, trial) == differingCodewords(clean, damaged) + 1)
+            damaged = trial;
+    }
+    return damaged;
 }
 
 }  // namespace codeword_streams

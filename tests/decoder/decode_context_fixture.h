@@ -3,32 +3,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "decode_driver.h"
 #include "symbol_renderer.h"
 
 namespace decode_context_fixture {
 
-struct ContextDeleter {
-    void operator()(quorvex::DecodeContext *c) const
-    {
-        quorvex::releaseImage(c->image);
-        quorvex::resetCandidateTable(*c);
-        std::free(c);
-    }
-};
-using Context = std::unique_ptr<quorvex::DecodeContext, ContextDeleter>;
-
-// Zero-filled, stopping at the first symbol, as every decode call starts.
-inline Context newContext()
-{
-    auto *c = static_cast<quorvex::DecodeContext *>(std::calloc(1, sizeof(quorvex::DecodeContext)));
-    c->flags = quorvex::kStopAtFirstSymbol;
-    quorvex::resetImage(c->image);
-    quorvex::resetCandidateTable(*c);
-    return Context(c);
-}
+using Context = quorvex::ContextPtr;
+using quorvex::newContext;
 
 // A context whose working image is the picture (rows flipped: row 0 at the bottom).
 inline Context contextWith(const testing_support::GreyPicture &picture)

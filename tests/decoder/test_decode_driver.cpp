@@ -76,7 +76,7 @@ TEST(DecodeMemory, NothingFoundReportsNoSymbolAndZeroCorners)
     DecodeResult result{};
     std::memset(&result, 0x5A, sizeof result);
     result.message = nullptr;
-    EXPECT_EQ(decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, result), 0);
+    EXPECT_EQ(decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, result, Looks::kFirstAndSecond), 0);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.length, 0);
     EXPECT_EQ(result.reserved, 0);
@@ -109,12 +109,12 @@ TEST(DecodeMemory, UnreadableImagesReportStatusOne)
             bytes[1] = 'X';
         const int64_t length = data[row].fromEnd ? full - data[row].n : data[row].n;
         DecodeResult result{};
-        EXPECT_EQ(decodeMemoryImage(bytes.data(), length, nullptr, result), 0) << data[row].name;
+        EXPECT_EQ(decodeMemoryImage(bytes.data(), length, nullptr, result, Looks::kFirstAndSecond), 0) << data[row].name;
         EXPECT_EQ(result.status, 1) << data[row].name;
         EXPECT_EQ(result.length, 0) << data[row].name;
     }
     DecodeResult result{};
-    EXPECT_EQ(decodeMemoryImage(nullptr, 100, nullptr, result), 0);
+    EXPECT_EQ(decodeMemoryImage(nullptr, 100, nullptr, result, Looks::kFirstAndSecond), 0);
     EXPECT_EQ(result.status, 1);
 }
 
@@ -125,14 +125,14 @@ TEST(DecodeMemory, PiecesAreJoinedBeforeReading)
     for (size_t cut : {size_t{0}, size_t{1}, size_t{14}, size_t{54}, size_t{100}, bmp.size()}) {
         DecodeResult result{};
         decodeMemoryImagePieces(bmp.data(), static_cast<int64_t>(cut), bmp.data() + cut,
-                                static_cast<int64_t>(bmp.size() - cut), &whole, result);
+                                static_cast<int64_t>(bmp.size() - cut), &whole, result, Looks::kFirstAndSecond);
         EXPECT_EQ(result.status, 2) << "cut at " << cut;
     }
     DecodeResult firstPieceOnly{};
-    decodeMemoryImagePieces(bmp.data(), 54, bmp.data(), 0, &whole, firstPieceOnly);
+    decodeMemoryImagePieces(bmp.data(), 54, bmp.data(), 0, &whole, firstPieceOnly, Looks::kFirstAndSecond);
     EXPECT_EQ(firstPieceOnly.status, 1);
     DecodeResult overflow{};
-    decodeMemoryImagePieces(bmp.data(), INT32_MAX, bmp.data(), 10, &whole, overflow);
+    decodeMemoryImagePieces(bmp.data(), INT32_MAX, bmp.data(), 10, &whole, overflow, Looks::kFirstAndSecond);
     EXPECT_EQ(overflow.status, 1);
 }
 

@@ -85,7 +85,7 @@ TEST(LargeSymbols, EverySizeThroughBothExports)
                 ScopedResult scoped;
                 const DecodeResult &r = scoped.result;
                 EXPECT_EQ(quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr,
-                                                     scoped.result),
+                                                     scoped.result, quorvex::Looks::kFirstOnly),
                           1)
                     << where;
                 EXPECT_EQ(messageOf(r), text) << where;
@@ -158,7 +158,7 @@ TEST(LargeSymbols, OneDamagedBlockAmongCleanOnes)
             const std::vector<uint8_t> bmp = bmp24Of(renderSymbol(damaged, options));
             ScopedResult scoped;
             const int decoded =
-                quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, scoped.result);
+                quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, scoped.result, quorvex::Looks::kFirstOnly);
             const std::string where = "row " + std::to_string(row) + ": " + std::to_string(size) + "x" +
                                       std::to_string(size) + ", " + std::to_string(wrong) +
                                       " wrong codewords in block " + std::to_string(block) + " of " +

@@ -72,31 +72,32 @@ TEST(ReedSolomon, ErrorsAndErasures)
         std::vector<int> erasures;
         int result;
         int corrected;
+        int load;  // percent of the busiest block's capacity: 100 (2 errors + erasures) / n
     } data[] = {
-        /* 0 */ {10, {}, {}, 1, 0},
-        /* 1 */ {144, {}, {}, 1, 0},
-        /* 2 */ {10, {0, 6}, {}, 1, 2},
-        /* 3 */ {10, {5, 7}, {}, 1, 2},
-        /* 4 */ {10, {0, 3, 6}, {}, 0, 0},  // beyond capacity: no consistent locator
-        /* 5 */ {10, {}, {2}, 0, 0},           // no erasure capacity at 10 × 10
-        /* 6 */ {12, {}, {11}, 0, 0},          // nor at 12 × 12
-        /* 7 */ {14, {1, 4, 9, 15, 0, 7, 12}, {1, 4, 9, 15}, 1, 7},
+        /* 0 */ {10, {}, {}, 1, 0, 0},
+        /* 1 */ {144, {}, {}, 1, 0, 0},
+        /* 2 */ {10, {0, 6}, {}, 1, 2, 80},
+        /* 3 */ {10, {5, 7}, {}, 1, 2, 80},
+        /* 4 */ {10, {0, 3, 6}, {}, 0, 0, 0},  // beyond capacity: no consistent locator
+        /* 5 */ {10, {}, {2}, 0, 0, 0},           // no erasure capacity at 10 × 10
+        /* 6 */ {12, {}, {11}, 0, 0, 0},          // nor at 12 × 12
+        /* 7 */ {14, {1, 4, 9, 15, 0, 7, 12}, {1, 4, 9, 15}, 1, 7, 100},
         // Erasures whose codewords were right are located (value 0) and counted.
-        /* 8 */ {14, {1, 4, 0, 7, 12}, {1, 4, 9, 15}, 1, 7},
-        /* 9 */ {14, {1, 4, 9, 15, 0, 7, 12, 17}, {1, 4, 9, 15}, 0, 0},
-        /* 10 */ {14, range(0, 7, 2), range(0, 7, 2), 1, 7},
-        /* 11 */ {14, {}, range(0, 8, 1), 0, 0},  // over the erasure capacity of 7
-        /* 12 */ {52, {0, 2, 100, 204, 250}, {}, 1, 5},
-        /* 13 */ {52, range(0, 21, 12), {}, 1, 21},
-        /* 14 */ {52, range(0, 22, 12), {}, 0, -1},  // a locator found, the result inconsistent
-        /* 15 */ {52, range(0, 41, 6), range(0, 41, 6), 1, 41},
+        /* 8 */ {14, {1, 4, 0, 7, 12}, {1, 4, 9, 15}, 1, 7, 100},
+        /* 9 */ {14, {1, 4, 9, 15, 0, 7, 12, 17}, {1, 4, 9, 15}, 0, 0, 0},
+        /* 10 */ {14, range(0, 7, 2), range(0, 7, 2), 1, 7, 70},
+        /* 11 */ {14, {}, range(0, 8, 1), 0, 0, 0},  // over the erasure capacity of 7
+        /* 12 */ {52, {0, 2, 100, 204, 250}, {}, 1, 5, 23},
+        /* 13 */ {52, range(0, 21, 12), {}, 1, 21, 100},
+        /* 14 */ {52, range(0, 22, 12), {}, 0, -1, 0},  // a locator found, the result inconsistent
+        /* 15 */ {52, range(0, 41, 6), range(0, 41, 6), 1, 41, 97},
         // The gate admits 78 erasures, a block fails with n = 42 of its own.
-        /* 16 */ {52, range(0, 42, 6), range(0, 42, 6), 0, 0},
+        /* 16 */ {52, range(0, 42, 6), range(0, 42, 6), 0, 0, 0},
         // Block 0 is corrected before block 1 fails; its count stays.
-        /* 17 */ {52, join({0, 2, 4}, range(1, 30, 4)), {}, 0, 3},
+        /* 17 */ {52, join({0, 2, 4}, range(1, 30, 4)), {}, 0, 3, 14},
         // Check codewords 0 ... 9 of 144 × 144 belong to blocks 8, 9, 0, ..., 7.
-        /* 18 */ {144, join(range(1558, 10, 1), {1568, 2177}), {1568, 2177}, 1, 12},
-        /* 19 */ {144, range(1558, 31, 10), {}, 1, 31},  // all in block 8, whose n is 62
+        /* 18 */ {144, join(range(1558, 10, 1), {1568, 2177}), {1568, 2177}, 1, 12, 4},
+        /* 19 */ {144, range(1558, 31, 10), {}, 1, 31, 100},  // all in block 8, whose n is 62
     };
     for (size_t row = 0; row < std::size(data); ++row) {
         const auto &d = data[row];
@@ -114,6 +115,7 @@ TEST(ReedSolomon, ErrorsAndErasures)
 
         EXPECT_EQ(quorvex::correctCodewords(t.c), d.result);
         EXPECT_EQ(t.c.correctedCount, d.corrected);
+        EXPECT_EQ(t.c.errataLoad, d.load);
         if (d.result == 1) {
             EXPECT_EQ(t.stream(), original);
         }

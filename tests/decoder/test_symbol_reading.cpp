@@ -162,24 +162,6 @@ TEST(SymbolReading, EveryEntryPointAndFileFormat)
 
 namespace {
 
-// The codeword stream the library's placement reads from a module matrix.
-std::vector<uint8_t> streamOf(const ModuleMatrix &symbol)
-{
-    codeword_streams::TestCandidate candidate(quorvex::findSymbolSize(symbol.size));
-    candidate.setMatrix(codeword_streams::mappingMatrixOf(symbol));
-    quorvex::placeCodewords(candidate.c);
-    return candidate.stream();
-}
-
-int differingCodewords(const ModuleMatrix &a, const ModuleMatrix &b)
-{
-    const std::vector<uint8_t> x = streamOf(a), y = streamOf(b);
-    int n = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-        n += x[i] != y[i];
-    return n;
-}
-
 // Where the symbol's corners land in working-image coordinates (pixel
 // centres at integers, y up) for a picture rendered by renderSymbol.
 struct Corner {
@@ -215,7 +197,7 @@ TEST(SymbolReading, ResultRecordFields)
         const std::string text = data[row].text;
         const ModuleMatrix matrix = encodeDataMatrix(text);
         ASSERT_GT(matrix.size, 0) << "row " << row;
-        const int first = streamOf(matrix)[0];
+        const int first = codeword_streams::streamOf(matrix)[0];
         const int expectedEncodation = (first == 230 || first == 231 || first == 235 || first == 238 ||
                                         first == 239 || first == 240) ? first : 224;
         encodations.insert(expectedEncodation);
@@ -227,7 +209,7 @@ TEST(SymbolReading, ResultRecordFields)
             const std::vector<uint8_t> bmp = bmp24Of(picture);
             ScopedResult scoped;
             DecodeResult &r = scoped.result;
-            ASSERT_EQ(quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, r), 1)
+            ASSERT_EQ(quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr, r, quorvex::Looks::kFirstOnly), 1)
                 << "row " << row << " angle " << angle;
             EXPECT_EQ(std::string(reinterpret_cast<char *>(r.message), static_cast<size_t>(r.length)), text)
                 << "row " << row;
@@ -261,26 +243,15 @@ TEST(SymbolReading, DamagedModulesUpToTheCorrectionCapacity)
         const int capacity = quorvex::kSymbolSizes[index].checkCodewords / 2;
         const std::string text = textFor(size, 1);
         const ModuleMatrix clean = encodeDataMatrix(text, size);
-        const int region = quorvex::kSymbolSizes[index].regionSize;
-        const int side = codeword_streams::mappingSide(index);
         for (int wrong = 1; wrong <= capacity + 3; ++wrong) {
-            // One flipped module at a time until exactly `wrong` codewords differ.
-            ModuleMatrix damaged = clean;
-            while (differingCodewords(clean, damaged) < wrong) {
-                const int r = static_cast<int>(random() % side), c = static_cast<int>(random() % side);
-                ModuleMatrix trial = damaged;
-                uint8_t &module = trial.dark[static_cast<size_t>(1 + r + 2 * (r / region)) * size + 1 + c + 2 * (c / region)];
-                module ^= 1;
-                if (differingCodewords(clean, trial) == differingCodewords(clean, damaged) + 1)
-                    damaged = trial;
-            }
+            const ModuleMatrix damaged = codeword_streams::withWrongCodewords(clean, wrong, random);
             RenderOptions options;
             options.moduleSize = 6;
             options.angleDegrees = 20.0 * wrong;
             const std::vector<uint8_t> bmp = bmp24Of(renderSymbol(damaged, options));
             ScopedResult scoped;
             const int decoded = quorvex::decodeMemoryImage(bmp.data(), static_cast<int64_t>(bmp.size()), nullptr,
-                                                           scoped.result);
+                                                           scoped.result, quorvex::Looks::kFirstOnly);
             const std::string where = std::to_string(size) + "x" + std::to_string(size) + " with " +
                                       std::to_string(wrong) + " wrong codewords";
             if (wrong <= capacity) {

@@ -1,0 +1,41 @@
+// The second look at a picture the first pass could not read: further views
+// of the same pixels, each read by the same stages, tried in a fixed order
+// until one gives a symbol. A reading found this way is accepted only when
+// error correction had clearly more room than it used, so that blank tubes,
+// damaged codes and noise, seen in many ways, still give nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "gray_image.h"
+#include "quorvex.h"
+
+namespace quorvex {
+
+enum class Looks {
+    kFirstOnly,      // the reading stages as they stand, nothing more
+    kFirstAndSecond  // and the second look when they give nothing
+};
+
+// A second-look reading stands only if no Reed–Solomon block used more than
+// this share (percent) of its correction capacity: 2 × errors + erasures at
+// most half the block's check codewords (one error of a 10 × 10 or 12 × 12
+// symbol's two or three, three of a 16 × 16's six).
+inline constexpr int kSecondLookMaxErrataLoad = 50;
+
+// Tracing steps each view may spend, besides half a step per pixel: on
+// pictures without a code, stretched contrast turns sensor noise into edges,
+// while a view that reads a tube code takes a median of 28,000 steps.
+inline constexpr int64_t kSecondLookTraceSteps = 32'768;
+
+// Pictures larger than this (a 600 dpi position is about 300 × 300) get no
+// second look: its views would multiply the cost of a whole-scan search.
+inline constexpr uint64_t kSecondLookMaxPixels = 1'000'000;
+
+// Reads `source` (its original plane; nothing of it is changed) through the
+// views in turn. On success fills `result` as a decoded memory call does,
+// corners in the source's pixels, and returns 1; otherwise leaves `result`
+// as it was and returns 0. The grey levels kept across calls are as before.
+int secondLook(const GrayImage &source, DecodeResult &result);
+
+}  // namespace quorvex
