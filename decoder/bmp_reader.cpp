@@ -13,7 +13,22 @@ namespace {
 int bmpToGrey(GrayImage &image, const BmpLayout &layout, const uint8_t *pixels)
 {
     GreyPlaneSink sink;
-    if (!bmpGreyReadable(layout) || !sendBmpRows(layout, pixels, sink))
+    if (!bmpGreyReadable(layout))
+        return 0;
+    if (layout.bitCount == 24) {
+        // The common case straight to grey, without the RGB row in between.
+        const uint32_t width = static_cast<uint32_t>(layout.width);
+        if (!sink.begin(width, layout.rows))
+            return 0;
+        for (uint32_t y = 0; y < layout.rows; ++y) {
+            const uint8_t *bgr = bmpStoredRow(layout, pixels, y);
+            uint8_t *out = sink.greyRow(y);
+            for (uint32_t x = 0; x < width; ++x, bgr += 3)
+                out[x] = greyOf(bgr[2], bgr[1], bgr[0]);
+        }
+        return sink.finish(image);
+    }
+    if (!sendBmpRows(layout, pixels, sink))
         return 0;
     return sink.finish(image);
 }

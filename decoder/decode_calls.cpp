@@ -1,4 +1,5 @@
 // One decode call from image to result: context, reading, driver, release.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +18,16 @@ void ContextRelease::operator()(DecodeContext *context) const
     std::free(context);
 }
 
-// Zero-filled (the record is plain data and large: keep it off the stack).
+// Zero-filled up to the two sample grids (the record is plain data and
+// large: keep it off the stack). The grids, 90 kB of the record, are left as
+// they come: the size trial writes every cell it or the module fill reads
+// before reading it.
 ContextPtr newContext()
 {
-    auto *context = static_cast<DecodeContext *>(std::calloc(1, sizeof(DecodeContext)));
+    auto *context = static_cast<DecodeContext *>(std::malloc(sizeof(DecodeContext)));
     if (!context)
         return nullptr;
+    std::memset(static_cast<void *>(context), 0, offsetof(DecodeContext, rawGrid));
     context->flags = kStopAtFirstSymbol;
     resetImage(context->image);
     resetCandidateTable(*context);

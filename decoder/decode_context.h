@@ -1,6 +1,7 @@
 // Everything one decode call works on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry.h"
@@ -68,5 +69,10 @@ struct DecodeContext {
     int16_t rawGrid[kSampleGridSide * kSampleGridSide];
     int16_t binaryGrid[kSampleGridSide * kSampleGridSide];
 };
+
+// newContext zero-fills everything before the grids, which must come last.
+static_assert(offsetof(DecodeContext, rawGrid) + sizeof(DecodeContext::rawGrid) ==
+                  offsetof(DecodeContext, binaryGrid) &&
+              offsetof(DecodeContext, binaryGrid) + sizeof(DecodeContext::binaryGrid) == sizeof(DecodeContext));
 
 }  // namespace quorvex

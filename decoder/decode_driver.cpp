@@ -143,8 +143,13 @@ bool nextFramedEdge(DecodeContext &context, EdgeLegs &edges, SymbolCandidate &ca
             continue;
         context.traceSteps += traceLeg(edges.legA, image, limit - context.traceSteps);
         context.traceSteps += traceLeg(edges.legB, image, limit - context.traceSteps);
+        // Most legs frame nothing: they stop here, before the record is
+        // prepared (a failed frame's record is never read).
+        FrameGeometry geometry;
+        if (!frameGeometry(edges.legA, edges.legB, geometry))
+            continue;
         createCandidate(candidate, edges.walker.statistics);
-        if (buildFrameFromLegs(candidate, edges.legA, edges.legB))
+        if (applyFrame(candidate, geometry))
             return true;
     }
     return false;

@@ -13,10 +13,31 @@ constexpr float kHalfContrast = 5.0f;   // half the contrast band before transit
 constexpr int kPrewittThreshold = 10;
 constexpr int32_t kLookAhead = 6;       // positions past a crossing that refine the local band
 
-float greyAt(const GrayImage &image, int32_t direction, int32_t fixed, int32_t position)
-{
-    return direction == kRight ? pixelAt(image, position, fixed) : pixelAt(image, fixed, position);
-}
+// One scan line of the plane, read without going through the image per pixel:
+// the same values as pixelAt (0 outside the plane).
+struct LineView {
+    const uint8_t *start;  // the pixel at position 0, or null when the line lies outside
+    size_t stride;
+    uint32_t length;
+
+    LineView(const GrayImage &image, int32_t direction, int32_t fixed)
+    {
+        const bool row = direction == kRight;
+        const uint32_t across = row ? image.height : image.width;
+        length = row ? image.width : image.height;
+        stride = row ? 1 : image.width;
+        start = fixed >= 0 && static_cast<uint32_t>(fixed) < across
+                    ? image.pixels + (row ? static_cast<size_t>(fixed) * image.width : static_cast<size_t>(fixed))
+                    : nullptr;
+    }
+
+    float operator()(int32_t position) const
+    {
+        if (!start || position < 0 || static_cast<uint32_t>(position) >= length)
+            return 0.0f;
+        return start[static_cast<size_t>(position) * stride];
+    }
+};
 
 // Local contrast band of the walker; mid follows whichever end moved last.
 struct Band {
@@ -36,9 +57,9 @@ struct Band {
     }
 };
 
-void readNext(EdgeWalker &walker, const GrayImage &image)
+void readNext(EdgeWalker &walker, const LineView &grey)
 {
-    walker.nextGrey = greyAt(image, walker.direction, walker.fixed, walker.next);
+    walker.nextGrey = grey(walker.next);
     walker.nextSigned =
         contrastSigned(walker.nextGrey, walker.profile.reference, walker.profile.sign);
 }
@@ -91,20 +112,46 @@ ProfileResult profileSegment(const GrayImage &image, ScanSegment &segment)
         return ProfileResult::kDone;
     // A later run resumes from the last transition the earlier one counted.
     const int32_t start = segment.statistics.edgeFound ? segment.lastTransition : segment.position;
-    segment.statistics = FinderStatistics{};
-    segment.transitions = 0;
     segment.start = start;
 
-    FinderStatistics &f = segment.statistics;
-    f.current = greyAt(image, segment.direction, segment.fixed, start);
-    segment.position = start + 1;
+    // The loop works on locals, written back once at the end.
+    FinderStatistics f{};
+    int32_t transitions = 0;
+    int32_t lastTransition = segment.lastTransition;
+    const int32_t direction = segment.direction;
+    const int32_t fixed = segment.fixed;
+    const int32_t last = segment.last;
+    const LineView grey(image, direction, fixed);
+    f.current = grey(start);
+    int32_t position = start + 1;
     int state = 0;  // +1 on the finder's side of the threshold, -1 on the other
-    for (int32_t position = start + 1; position <= segment.last; ++position) {
-        segment.position = position;
-        f.previous = f.current;
-        f.current = greyAt(image, segment.direction, segment.fixed, position);
+    // A segment inside the plane is searched for its next grey step on the
+    // bytes themselves; the values are whole numbers, so |a - b| > 5 is the
+    // float test below.
+    const bool direct = grey.start && start >= 0 && last < static_cast<int64_t>(grey.length);
+    for (int32_t p = start + 1; p <= last; ++p) {
+        if (direct) {
+            const uint8_t *pixels = grey.start;
+            const size_t stride = grey.stride;
+            auto at = [pixels, stride](int32_t q) { return static_cast<int>(pixels[static_cast<size_t>(q) * stride]); };
+            while (p <= last && std::abs(at(p) - at(p - 1)) <= static_cast<int>(kStepContrast))
+                ++p;
+            if (p > last) {
+                position = last;
+                f.previous = static_cast<float>(at(last - 1));
+                f.current = static_cast<float>(at(last));
+                break;
+            }
+            position = p;
+            f.previous = static_cast<float>(at(p - 1));
+            f.current = static_cast<float>(at(p));
+        } else {
+            position = p;
+            f.previous = f.current;
+            f.current = grey(p);
+        }
         const float step = std::fabs(f.current - f.previous);
-        if (!(step > kStepContrast) || !edgeAt(image, segment.direction, segment.fixed, position))
+        if (!(step > kStepContrast) || !edgeAt(image, direction, fixed, p))
             continue;
         if (!f.edgeFound) {
             // The first edge fixes the reference and which way counts as contrast.
@@ -114,7 +161,7 @@ ProfileResult profileSegment(const GrayImage &image, ScanSegment &segment)
             f.minimum = 0.0f;
             f.maximum = contrastSigned(f.current, f.reference, f.sign);
             f.threshold = f.maximum / 2.0f;
-            segment.lastTransition = position;
+            lastTransition = p;
             state = 1;
             continue;
         }
@@ -127,11 +174,15 @@ ProfileResult profileSegment(const GrayImage &image, ScanSegment &segment)
         const float half = (f.maximum - f.minimum) / 2.0f;
         if (half > kHalfContrast &&
             ((state > 0 && o < f.threshold) || (state < 0 && o > f.threshold))) {
-            ++segment.transitions;
-            segment.lastTransition = position;
+            ++transitions;
+            lastTransition = p;
             state = -state;
         }
     }
+    segment.statistics = f;
+    segment.transitions = transitions;
+    segment.lastTransition = lastTransition;
+    segment.position = position;
     return ProfileResult::kProfiled;
 }
 
@@ -159,13 +210,14 @@ bool nextEdge(EdgeWalker &walker, const GrayImage &image)
     if (walker.current >= walker.end)
         return false;
     const float threshold = walker.profile.threshold;
+    const LineView grey(image, walker.direction, walker.fixed);
     Band band{};
     band.mid = threshold;
     if (!walker.started) {
         band.minimum = 256.0f;
         band.maximum = -256.0f;
         walker.next = walker.first;
-        readNext(walker, image);
+        readNext(walker, grey);
         walker.started = 1;
     } else {
         // The band restarts at the last reported edge.
@@ -178,7 +230,7 @@ bool nextEdge(EdgeWalker &walker, const GrayImage &image)
         walker.currentSigned = walker.nextSigned;
         walker.currentGrey = walker.nextGrey;
         ++walker.next;
-        readNext(walker, image);
+        readNext(walker, grey);
         band.widen(walker.nextSigned);
         const float a = threshold - walker.currentSigned;
         const float b = threshold - walker.nextSigned;
@@ -187,7 +239,7 @@ bool nextEdge(EdgeWalker &walker, const GrayImage &image)
             // A few positions beyond the crossing show the contrast on its far side.
             const int32_t last = walker.next + kLookAhead;
             for (int32_t p = walker.next + 1; p <= last && p <= walker.end; ++p)
-                band.widen(contrastSigned(greyAt(image, walker.direction, walker.fixed, p),
+                band.widen(contrastSigned(grey(p),
                                           walker.profile.reference, walker.profile.sign));
             crossed = true;
             break;

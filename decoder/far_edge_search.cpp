@@ -79,15 +79,15 @@ WalkResult walkFarEdge(const SymbolCandidate &c, const GrayImage &image, const A
     bool firstSet = false, lastSet = false, diagonal = false;
     float lastAlongStep = 0.0f, lastOutStep = 0.0f;
     while (out < 300.0f && along < 100.0f) {
-        while (outsideImage(image, toImage(along, out)) && along < 100.0f &&
-               climbLength + 5.0f < otherLength) {
+        Point imagePoint = toImage(along, out);
+        while (outsideImage(image, imagePoint) && along < 100.0f && climbLength + 5.0f < otherLength) {
             out -= step;
             along += step;
             lastAlongStep = step;
             lastOutStep = -step;
             diagonal = true;
+            imagePoint = toImage(along, out);
         }
-        const Point imagePoint = toImage(along, out);
         float g;
         if (outsideImage(image, imagePoint)) {
             if (!legAxisAligned)

@@ -43,10 +43,14 @@ public:
 
     void row(uint32_t fromTop, const uint8_t *rgb) override
     {
-        uint8_t *out = plane_ + size_t{height_ - 1 - fromTop} * width_;
+        uint8_t *out = greyRow(fromTop);
         for (uint32_t x = 0; x < width_; ++x, rgb += 3)
             out[x] = greyOf(rgb[0], rgb[1], rgb[2]);
     }
+
+    // The plane row of picture row `fromTop`, for readers that convert to
+    // grey themselves; only after a successful begin().
+    uint8_t *greyRow(uint32_t fromTop) { return plane_ + size_t{height_ - 1 - fromTop} * width_; }
 
     // Hands the finished plane to the image; 0 when no plane was made.
     int finish(GrayImage &image)

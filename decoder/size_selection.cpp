@@ -54,30 +54,28 @@ int16_t binarise(Grid &raw, int row, int column)
     const int16_t value = raw.at(row, column);
     if (value < 0)
         return kInvalid;
+    // Masks instead of branches: which neighbours count and on which side
+    // they fall depends on the picture, so branches would mispredict.
+    int v[25];
     int sum = 0, count = 0;
-    for (int dr = -2; dr <= 2; ++dr)
-        for (int dc = -2; dc <= 2; ++dc) {
-            const int v = raw.at(row + dr, column + dc);
-            if (v >= 0) {
-                sum += v;
-                ++count;
-            }
+    for (int dr = -2, i = 0; dr <= 2; ++dr)
+        for (int dc = -2; dc <= 2; ++dc, ++i) {
+            v[i] = raw.at(row + dr, column + dc);
+            const int valid = -static_cast<int>(v[i] >= 0);  // all ones or zero
+            sum += v[i] & valid;
+            count -= valid;
         }
     const int mean = sum / count;
     int lowSum = 0, lowCount = 0, highSum = 0, highCount = 0;
-    for (int dr = -2; dr <= 2; ++dr)
-        for (int dc = -2; dc <= 2; ++dc) {
-            const int v = raw.at(row + dr, column + dc);
-            if (v < 0)
-                continue;
-            if (v < mean) {
-                lowSum += v;
-                ++lowCount;
-            } else {
-                highSum += v;
-                ++highCount;
-            }
-        }
+    for (int i = 0; i < 25; ++i) {
+        const int valid = -static_cast<int>(v[i] >= 0);
+        const int low = valid & -static_cast<int>(v[i] < mean);
+        const int high = valid & ~low;
+        lowSum += v[i] & low;
+        lowCount -= low;
+        highSum += v[i] & high;
+        highCount -= high;
+    }
     const int threshold = (lowSum / (lowCount > 0 ? lowCount : 1) + highSum / (highCount > 0 ? highCount : 1)) >> 1;
     return value < threshold ? kDark : kLight;
 }

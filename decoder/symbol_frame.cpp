@@ -80,11 +80,11 @@ Point farEnd(const LineRecord &line, Point origin)
 
 }  // namespace
 
-int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const LegTracer &b)
+bool frameGeometry(const LegTracer &a, const LegTracer &b, FrameGeometry &geometry)
 {
     const int validLines = a.primary.valid + a.secondary.valid + b.primary.valid + b.secondary.valid;
     if (validLines < 2)
-        return 0;
+        return false;
 
     LineRecord l1{}, l2{};
     if (a.primary.valid != b.primary.valid) {
@@ -99,11 +99,11 @@ int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const Leg
         chooseFromOneBar(a, b, l1, l2);
     }
     if (!l1.valid || !l2.valid || l1.end - l1.start < 15.0f || l2.end - l2.start < 15.0f)
-        return 0;
+        return false;
 
     const float c = cross(l1.direction, l2.direction);
     if (std::fabs(c) < kEpsilon)
-        return 0;
+        return false;
     const float t = cross(minus(l2.point, l1.point), l2.direction) / c;
     const Point origin = pointAt(l1, t);
 
@@ -114,11 +114,11 @@ int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const Leg
     const float shorter = std::fmin(lengthQ, lengthP);
     const float longer = std::fmax(lengthQ, lengthP);
     if (shorter < 10.0f || longer > 2.0f * shorter)
-        return 0;
+        return false;
     const Point u = unit(minus(q, origin));
     const Point v = unit(minus(p, origin));
     if (std::fabs(dot(u, v)) > 0.5f)
-        return 0;
+        return false;
     if (cross(u, v) < 0.0f) {
         const Point swap = p;
         p = q;
@@ -128,6 +128,17 @@ int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const Leg
         lengthQ = swapLength;
     }
 
+    geometry = {origin, p, q, lengthP, lengthQ};
+    return true;
+}
+
+int applyFrame(SymbolCandidate &candidate, const FrameGeometry &geometry)
+{
+    const Point origin = geometry.origin;
+    const Point p = geometry.p;
+    const Point q = geometry.q;
+    const float lengthP = geometry.lengthP;
+    const float lengthQ = geometry.lengthQ;
     // Affine frame: origin to (0, 0), Q to (100, 0), P to (0, 100).
     SymbolCandidate framed = candidate;
     if (std::fabs(p.y - origin.y) >= kEpsilon) {
@@ -158,6 +169,12 @@ int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const Leg
     framed.firstAxisLength = lengthQ;
     candidate = framed;
     return 1;
+}
+
+int buildFrameFromLegs(SymbolCandidate &candidate, const LegTracer &a, const LegTracer &b)
+{
+    FrameGeometry geometry;
+    return frameGeometry(a, b, geometry) ? applyFrame(candidate, geometry) : 0;
 }
 
 void storeCornerPoints(const SymbolCandidate &candidate, DecodeContext &context)
