@@ -23,10 +23,13 @@ enum class Looks {
 // symbol's two or three, three of a 16 × 16's six).
 inline constexpr int kSecondLookMaxErrataLoad = 50;
 
-// Tracing steps each view may spend, besides half a step per pixel: on
-// pictures without a code, stretched contrast turns sensor noise into edges,
-// while a view that reads a tube code takes a median of 28,000 steps.
-inline constexpr int64_t kSecondLookTraceSteps = 32'768;
+// Tracing steps each view may spend, besides one per four pixels of the
+// view: on pictures without a code, stretched contrast turns sensor noise
+// into edges everywhere, and the views would spend the whole call's budget.
+// Measured on the vial corpora: with this bound the views read one standard
+// position and about 2 % of the hard ones fewer than with the call's whole
+// budget, at three quarters of the cost.
+inline constexpr int64_t kSecondLookTraceSteps = 16'384;
 
 // Pictures larger than this (a 600 dpi position is about 300 × 300) get no
 // second look: its views would multiply the cost of a whole-scan search.
