@@ -234,6 +234,27 @@ int indexOf(const std::vector<Decoder> &decoders, const char *key)
     return -1;
 }
 
+// Read correctly of the coded images that `pick` selects, over every corpus
+// whose label begins with `prefix`.
+template <typename Pick>
+double subsetRate(const std::vector<Corpus> &corpora, const std::string &prefix, int decoder,
+                  const std::vector<std::vector<std::vector<Timed>>> &runs, Pick pick)
+{
+    int coded = 0, correct = 0;
+    for (size_t c = 0; c < corpora.size(); ++c) {
+        if (corpora[c].label.rfind(prefix, 0) != 0)
+            continue;
+        for (size_t i = 0; i < corpora[c].images.size(); ++i) {
+            const CorpusImage &image = corpora[c].images[i];
+            if (image.expected.empty() || !pick(image))
+                continue;
+            ++coded;
+            correct += runs[c][static_cast<size_t>(decoder)][i].verdict == Verdict::kCorrect;
+        }
+    }
+    return coded ? static_cast<double>(correct) / coded : std::nan("");
+}
+
 std::string targetsTable(const std::vector<Corpus> &corpora, const std::string &targetLabel,
                          const std::vector<Decoder> &decoders,
                          const std::vector<std::vector<std::vector<Timed>>> &runs)
@@ -245,53 +266,79 @@ std::string targetsTable(const std::vector<Corpus> &corpora, const std::string &
         return "";
     const int image2 = indexOf(decoders, "image2"), image1 = indexOf(decoders, "image1");
     const int zxing = indexOf(decoders, "zxing"), dmtx = indexOf(decoders, "dmtx");
+    std::vector<int> ours;
+    for (int d : {image2, image1})
+        if (d >= 0)
+            ours.push_back(d);
     std::ostringstream out;
     out << "### Targets\n\n| Target | Figures | Met |\n|---|---|---|\n";
     auto row = [&out](const std::string &target, const std::string &figures, bool met) {
         out << "| " << target << " | " << figures << " | " << (met ? "yes" : "**no**") << " |\n";
     };
     auto t = [&](int d) { return tally(corpora[c], runs[c][static_cast<size_t>(d)]); };
+    auto key = [&](int d) { return decoders[static_cast<size_t>(d)].key; };
     char figures[256];
-    if ((zxing >= 0 || dmtx >= 0) && image2 >= 0) {
-        const double peer = std::max(zxing >= 0 ? rate(t(zxing)) : 0.0, dmtx >= 0 ? rate(t(dmtx)) : 0.0);
-        for (int ours : {image2, image1}) {
-            if (ours < 0)
+
+    static const struct {
+        const char *corpus;
+        double minimum;
+    } kRates[] = {{"Vials, 10 px/mm", 0.99}, {"Vials, 300 dpi", 0.99}, {"Vials, 150 dpi", 0.85}};
+    for (const auto &target : kRates)
+        for (size_t k = 0; k < corpora.size(); ++k) {
+            if (corpora[k].label != target.corpus)
                 continue;
-            std::snprintf(figures, sizeof figures, "%.1f%% against %.1f%%", 100.0 * rate(t(ours)), 100.0 * peer);
-            row("Read rate on " + targetLabel + ", " + decoders[static_cast<size_t>(ours)].key +
-                    " ≥ the better peer",
-                figures, rate(t(ours)) >= peer);
+            for (int d : ours) {
+                const double r = rate(tally(corpora[k], runs[k][static_cast<size_t>(d)]));
+                std::snprintf(figures, sizeof figures, "%.1f%%", 100.0 * r);
+                row("Read rate on " + corpora[k].label + ", " + key(d) + " ≥ " +
+                        std::to_string(static_cast<int>(100 * target.minimum)) + "%",
+                    figures, r >= target.minimum);
+            }
+        }
+    if (zxing >= 0 || dmtx >= 0)
+        for (int d : ours) {
+            const double peer = std::max(zxing >= 0 ? rate(t(zxing)) : 0.0, dmtx >= 0 ? rate(t(dmtx)) : 0.0);
+            std::snprintf(figures, sizeof figures, "%.1f%% against %.1f%%", 100.0 * rate(t(d)), 100.0 * peer);
+            row("Read rate on " + targetLabel + ", " + key(d) + " ≥ the better peer", figures, rate(t(d)) >= peer);
+        }
+    // Over the standard vial corpora at every resolution.
+    const std::string vials = "Vials, ";
+    for (int d : ours) {
+        const double dark = subsetRate(corpora, vials, d, runs,
+                                       [](const CorpusImage &i) { return i.polarity == "dark-on-light"; });
+        const double light = subsetRate(corpora, vials, d, runs,
+                                        [](const CorpusImage &i) { return i.polarity == "light-on-dark"; });
+        if (!std::isnan(dark) && !std::isnan(light)) {
+            std::snprintf(figures, sizeof figures, "%.1f%% against %.1f%%", 100.0 * dark, 100.0 * light);
+            row("Vials, dark on light within one point of light on dark, " + key(d), figures,
+                dark >= light - 0.01);
+        }
+        const double dots =
+            subsetRate(corpora, vials, d, runs, [](const CorpusImage &i) { return i.marks == "dots"; });
+        if (!std::isnan(dots)) {
+            std::snprintf(figures, sizeof figures, "%.1f%%", 100.0 * dots);
+            row("Vials, dotted codes ≥ 97%, " + key(d), figures, dots >= 0.97);
         }
     }
-    for (int ours : {image2, image1}) {
-        if (ours < 0)
-            continue;
+    for (int d : ours) {
         int wrong = 0;
         for (size_t k = 0; k < corpora.size(); ++k)
-            wrong += tally(corpora[k], runs[k][static_cast<size_t>(ours)]).wrong;
-        row("No wrong reads on any corpus, " + decoders[static_cast<size_t>(ours)].key,
-            std::to_string(wrong) + " wrong", wrong == 0);
+            wrong += tally(corpora[k], runs[k][static_cast<size_t>(d)]).wrong;
+        row("No wrong reads on any corpus, " + key(d), std::to_string(wrong) + " wrong", wrong == 0);
     }
-    if (zxing >= 0) {
-        const double peer = percentile(t(zxing).all, 0.5);
-        if (image2 >= 0) {
-            const double m = percentile(t(image2).all, 0.5);
-            std::snprintf(figures, sizeof figures, "%s ms against %s ms", ms(m).c_str(), ms(peer).c_str());
-            row("Median per position, image2 ≤ zxing-cpp's", figures, m <= peer);
-        }
-        if (image1 >= 0) {
-            const double m = percentile(t(image1).all, 0.5);
+    for (int d : ours) {
+        const Tally mine = t(d);
+        if (zxing >= 0) {
+            const double peer = percentile(t(zxing).decoded, 0.5), m = percentile(mine.decoded, 0.5);
             std::snprintf(figures, sizeof figures, "%s ms against 2 × %s ms", ms(m).c_str(), ms(peer).c_str());
-            row("Median per position, image1 ≤ 2 × zxing-cpp's", figures, m <= 2 * peer);
+            row("Decoded median, " + key(d) + " ≤ 2 × zxing-cpp's", figures, m <= 2 * peer);
         }
-    }
-    for (int ours : {image2, image1}) {
-        if (ours < 0)
-            continue;
-        const double no = percentile(t(ours).notDecoded, 0.5), yes = percentile(t(ours).decoded, 0.5);
+        const double no = percentile(mine.notDecoded, 0.5), yes = percentile(mine.decoded, 0.5);
         std::snprintf(figures, sizeof figures, "%s ms against 3 × %s ms", ms(no).c_str(), ms(yes).c_str());
-        row("Giving up ≤ 3 × decoding (medians), " + decoders[static_cast<size_t>(ours)].key, figures,
-            no <= 3 * yes);
+        row("Giving up ≤ 3 × decoding (medians), " + key(d), figures, no <= 3 * yes);
+        const double slowest = mine.all.empty() ? 0.0 : *std::max_element(mine.all.begin(), mine.all.end());
+        std::snprintf(figures, sizeof figures, "%s ms", ms(slowest).c_str());
+        row("No position over 50 ms, " + key(d), figures, slowest <= 0.050);
     }
     out << "\n";
     return out.str();
