@@ -285,16 +285,7 @@ TubeScene drawHardScene(uint64_t seed, int index)
              : pick < 0.105 ? PositionKind::kDefocused
                             : PositionKind::kCode;
 
-    s.rackGrey = random.uniform(35, 90);
-    s.holeRadiusMm = random.uniform(5.7, 6.0);
-    s.lidGrey = random.chance(0.7) ? random.uniform(200, 235) : random.uniform(25, 50);
-    s.tube = s.kind != PositionKind::kEmpty;
-    s.tubeRadiusMm = random.uniform(4.6, 5.4);
-    const double play = std::max(0.0, s.holeRadiusMm - s.tubeRadiusMm - 0.1);
-    const double offsetAngle = random.uniform(0, 2 * M_PI);
-    const double offset = random.uniform(0, play);
-    s.tubeXMm = s.cellMm / 2 + offset * std::cos(offsetAngle);
-    s.tubeYMm = s.cellMm / 2 + offset * std::sin(offsetAngle);
+    parts::placeTube(random, s);
     s.rimShadow = random.uniform(0.25, 0.6);
     s.rimWidthMm = random.uniform(0.4, 0.9);
     s.roundDots = random.chance(0.5);

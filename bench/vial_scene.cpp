@@ -215,6 +215,20 @@ const char *kindName(PositionKind kind)
     return "?";
 }
 
+void parts::placeTube(Random &random, TubeScene &s)
+{
+    s.rackGrey = random.uniform(35, 90);
+    s.holeRadiusMm = random.uniform(5.7, 6.0);
+    s.lidGrey = random.chance(0.7) ? random.uniform(200, 235) : random.uniform(25, 50);
+    s.tube = s.kind != PositionKind::kEmpty;
+    s.tubeRadiusMm = random.uniform(4.6, 5.4);
+    const double play = std::max(0.0, s.holeRadiusMm - s.tubeRadiusMm - 0.1);
+    const double offsetAngle = random.uniform(0, 2 * M_PI);
+    const double offset = random.uniform(0, play);
+    s.tubeXMm = s.cellMm / 2 + offset * std::cos(offsetAngle);
+    s.tubeYMm = s.cellMm / 2 + offset * std::sin(offsetAngle);
+}
+
 TubeScene drawScene(uint64_t seed, int index)
 {
     Random random(mix(seed, static_cast<uint64_t>(index)));
@@ -226,16 +240,7 @@ TubeScene drawScene(uint64_t seed, int index)
              : pick < 0.12 ? PositionKind::kDefocused
                            : PositionKind::kCode;
 
-    s.rackGrey = random.uniform(35, 90);
-    s.holeRadiusMm = random.uniform(5.7, 6.0);
-    s.lidGrey = random.chance(0.7) ? random.uniform(200, 235) : random.uniform(25, 50);
-    s.tube = s.kind != PositionKind::kEmpty;
-    s.tubeRadiusMm = random.uniform(4.6, 5.4);
-    const double play = std::max(0.0, s.holeRadiusMm - s.tubeRadiusMm - 0.1);
-    const double offsetAngle = random.uniform(0, 2 * M_PI);
-    const double offset = random.uniform(0, play);
-    s.tubeXMm = s.cellMm / 2 + offset * std::cos(offsetAngle);
-    s.tubeYMm = s.cellMm / 2 + offset * std::sin(offsetAngle);
+    placeTube(random, s);
 
     // Laser marks on dark tube bottoms come out light: the common case.
     s.lightOnDark = random.chance(0.55);

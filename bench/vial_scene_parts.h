@@ -21,6 +21,10 @@ int drawSymbolSize(Random &random);
 // A sample id that fits a symbol of that size.
 std::string drawText(Random &random, int modules);
 
+// The rack, its hole and (unless the position is empty) a tube standing in
+// it with some play: the draws every family makes right after the kind.
+void placeTube(Random &random, TubeScene &s);
+
 double clampGrey(double v);
 // Smooth lattice noise in 0..1.
 double latticeNoise(uint64_t seed, double x, double y);

@@ -11,6 +11,7 @@
 #include "second_look.h"
 
 namespace quorvex {
+
 void ContextRelease::operator()(DecodeContext *context) const
 {
     releaseImage(context->image);

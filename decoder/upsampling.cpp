@@ -5,6 +5,27 @@
 #include "view_planes.h"
 
 namespace quorvex {
+namespace {
+
+// The two source pixels either side of output pixel i and the weight of the
+// second; pixel centres line up (output centre (i + 0.5) / factor - 0.5).
+struct Between {
+    int first, second;
+    double weight;
+};
+
+Between between(uint64_t i, int factor, int last)
+{
+    const double at = (double(i) + 0.5) / factor - 0.5;
+    if (at <= 0)
+        return {0, 0, 0.0};
+    const int first = static_cast<int>(at);
+    if (first >= last)
+        return {last, last, 0.0};
+    return {first, first + 1, at - first};
+}
+
+}  // namespace
 
 int upsample(const GrayImage &source, int factor, GrayImage &view)
 {
@@ -17,26 +38,16 @@ int upsample(const GrayImage &source, int factor, GrayImage &view)
     PlaneBuffer plane = newPlane(static_cast<size_t>(w * h));
     if (!plane)
         return 0;
-    const int last = static_cast<int>(source.width) - 1, top = static_cast<int>(source.height) - 1;
+    const int lastColumn = static_cast<int>(source.width) - 1, lastRow = static_cast<int>(source.height) - 1;
     for (uint64_t y = 0; y < h; ++y) {
-        // Pixel centres line up: output centre (y + 0.5) / factor - 0.5.
-        const double sy = (double(y) + 0.5) / factor - 0.5;
-        int y0 = sy < 0 ? 0 : static_cast<int>(sy);
-        const double fy = sy < 0 ? 0 : sy - y0;
-        const int y1 = y0 < top ? y0 + 1 : top;
-        if (y0 > top)
-            y0 = top;
-        const uint8_t *r0 = source.original + size_t(y0) * source.width;
-        const uint8_t *r1 = source.original + size_t(y1) * source.width;
+        const Between row = between(y, factor, lastRow);
+        const uint8_t *r0 = source.original + size_t(row.first) * source.width;
+        const uint8_t *r1 = source.original + size_t(row.second) * source.width;
         for (uint64_t x = 0; x < w; ++x) {
-            const double sx = (double(x) + 0.5) / factor - 0.5;
-            int x0 = sx < 0 ? 0 : static_cast<int>(sx);
-            const double fx = sx < 0 ? 0 : sx - x0;
-            const int x1 = x0 < last ? x0 + 1 : last;
-            if (x0 > last)
-                x0 = last;
-            const double v = (r0[x0] * (1 - fx) + r0[x1] * fx) * (1 - fy) + (r1[x0] * (1 - fx) + r1[x1] * fx) * fy;
-            plane.get()[y * w + x] = static_cast<uint8_t>(v + 0.5);
+            const Between column = between(x, factor, lastColumn);
+            const double top = r0[column.first] * (1 - column.weight) + r0[column.second] * column.weight;
+            const double bottom = r1[column.first] * (1 - column.weight) + r1[column.second] * column.weight;
+            plane.get()[y * w + x] = static_cast<uint8_t>(top * (1 - row.weight) + bottom * row.weight + 0.5);
         }
     }
     adoptPlane(view, plane.release(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
