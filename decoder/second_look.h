@@ -19,9 +19,12 @@ enum class Looks {
 
 // A second-look reading stands only if no Reed–Solomon block used more than
 // this share (percent) of its correction capacity: 2 × errors + erasures at
-// most half the block's check codewords (one error of a 10 × 10 or 12 × 12
-// symbol's two or three, three of a 16 × 16's six).
-inline constexpr int kSecondLookMaxErrataLoad = 50;
+// most two thirds of the block's check codewords (one error of a 10 × 10
+// symbol's two, two of a 12 × 12's three, four of a 16 × 16's six). On the
+// vial corpora every reading the views gave was right at any share (1,169
+// readings, 136 of them above two thirds), and none came from a position
+// without a readable code; the third kept back is the margin.
+inline constexpr int kSecondLookMaxErrataLoad = 67;
 
 // Tracing steps each view may spend, besides one per four pixels of the
 // view: on pictures without a code, stretched contrast turns sensor noise

@@ -117,10 +117,10 @@ TEST(SecondLook, ReadsWhatTheFirstPassMissesAndNothingElse)
 }
 
 // A second-look reading stands only with room to spare in error correction:
-// the faint code of position 0 (12 × 12, three errors of capacity) with one
-// wrong codeword is read, with two it is not, though the same symbol marked
-// clearly is read by the first pass with both corrected.
-TEST(SecondLook, AcceptsOnlyWithHalfTheCorrectionCapacityLeft)
+// the faint code of position 0 (12 × 12, three errors of capacity) with two
+// wrong codewords is read, with three it is not, though the same symbol
+// marked clearly is read by the first pass with all three corrected.
+TEST(SecondLook, AcceptsOnlyWithAThirdOfTheCorrectionCapacityLeft)
 {
     static const struct item {
         int wrongCodewords;
@@ -129,10 +129,9 @@ TEST(SecondLook, AcceptsOnlyWithHalfTheCorrectionCapacityLeft)
     } data[] = {
         /* 0 */ {0, true, true},
         /* 1 */ {1, true, true},
-        /* 2 */ {2, true, false},
+        /* 2 */ {2, true, true},
         /* 3 */ {3, true, false},
-        /* 4 */ {2, false, true},
-        /* 5 */ {3, false, true},
+        /* 4 */ {3, false, true},
     };
     const vial_corpus::TubeScene faint = vial_corpus::drawScene(kCorpusSeed, 0);
     ASSERT_EQ(faint.matrix.size, 12);
