@@ -350,29 +350,9 @@ TubeScene drawHardScene(uint64_t seed, int index)
         s.codeYMm = s.tubeYMm + codeOffset * std::sin(codeAngle);
     }
 
-    s.lightTilt = random.uniform(0, 0.25);
-    s.lightAngle = random.uniform(0, 2 * M_PI);
-    s.vignette = random.uniform(0, 0.2);
-    s.blurMm = random.uniform(0.025, 0.08);
-    s.noiseSigma = random.uniform(2, 7);
-    s.noiseSeed = random.next();
-
-    const bool coded = s.kind == PositionKind::kCode || s.kind == PositionKind::kObliterated ||
-                       s.kind == PositionKind::kDefocused;
-    if (coded) {
-        s.matrix = testing_support::encodeDataMatrix(text, modules);
-        s.text = s.matrix.size ? text : std::string();
-    }
-    if (s.kind == PositionKind::kObliterated) {
-        s.frostRadiusXMm = side * random.uniform(0.55, 0.7);
-        s.frostRadiusYMm = side * random.uniform(0.55, 0.7);
-        s.frostAngle = random.uniform(0, M_PI);
-        s.frostGrey = random.uniform(185, 230);
-    } else if (s.kind == PositionKind::kDefocused) {
-        s.blurMm = s.pitchMm * random.uniform(1.0, 1.4);
-    } else if (s.kind == PositionKind::kCode && s.hardClass == "frost-partial" && s.matrix.size > 0) {
+    parts::finishScene(random, s, text, modules);
+    if (s.kind == PositionKind::kCode && s.hardClass == "frost-partial" && s.matrix.size > 0)
         coverPart(s, random);
-    }
     return s;
 }
 

@@ -229,6 +229,32 @@ void parts::placeTube(Random &random, TubeScene &s)
     s.tubeYMm = s.cellMm / 2 + offset * std::sin(offsetAngle);
 }
 
+void parts::finishScene(Random &random, TubeScene &s, const std::string &text, int modules)
+{
+    s.lightTilt = random.uniform(0, 0.25);
+    s.lightAngle = random.uniform(0, 2 * M_PI);
+    s.vignette = random.uniform(0, 0.2);
+    s.blurMm = random.uniform(0.025, 0.08);
+    s.noiseSigma = random.uniform(2, 7);
+    s.noiseSeed = random.next();
+
+    const bool coded = s.kind == PositionKind::kCode || s.kind == PositionKind::kObliterated ||
+                       s.kind == PositionKind::kDefocused;
+    if (coded) {
+        s.matrix = testing_support::encodeDataMatrix(text, modules);
+        s.text = s.matrix.size ? text : std::string();
+    }
+    if (s.kind == PositionKind::kObliterated) {
+        const double side = modules * s.pitchMm;
+        s.frostRadiusXMm = side * random.uniform(0.55, 0.7);
+        s.frostRadiusYMm = side * random.uniform(0.55, 0.7);
+        s.frostAngle = random.uniform(0, M_PI);
+        s.frostGrey = random.uniform(185, 230);
+    } else if (s.kind == PositionKind::kDefocused) {
+        s.blurMm = s.pitchMm * random.uniform(1.0, 1.4);
+    }
+}
+
 TubeScene drawScene(uint64_t seed, int index)
 {
     Random random(mix(seed, static_cast<uint64_t>(index)));
@@ -261,28 +287,7 @@ TubeScene drawScene(uint64_t seed, int index)
     s.roundDots = random.chance(0.6);
     s.markScale = s.roundDots ? random.uniform(0.82, 1.08) : random.uniform(0.95, 1.08);
 
-    s.lightTilt = random.uniform(0, 0.25);
-    s.lightAngle = random.uniform(0, 2 * M_PI);
-    s.vignette = random.uniform(0, 0.2);
-    s.blurMm = random.uniform(0.025, 0.08);
-    s.noiseSigma = random.uniform(2, 7);
-    s.noiseSeed = random.next();
-
-    const bool coded = s.kind == PositionKind::kCode || s.kind == PositionKind::kObliterated ||
-                       s.kind == PositionKind::kDefocused;
-    if (coded) {
-        s.matrix = testing_support::encodeDataMatrix(text, modules);
-        s.text = s.matrix.size ? text : std::string();
-    }
-    if (s.kind == PositionKind::kObliterated) {
-        const double side = modules * s.pitchMm;
-        s.frostRadiusXMm = side * random.uniform(0.55, 0.7);
-        s.frostRadiusYMm = side * random.uniform(0.55, 0.7);
-        s.frostAngle = random.uniform(0, M_PI);
-        s.frostGrey = random.uniform(185, 230);
-    } else if (s.kind == PositionKind::kDefocused) {
-        s.blurMm = s.pitchMm * random.uniform(1.0, 1.4);
-    }
+    finishScene(random, s, text, modules);
     return s;
 }
 

@@ -25,6 +25,10 @@ std::string drawText(Random &random, int modules);
 // it with some play: the draws every family makes right after the kind.
 void placeTube(Random &random, TubeScene &s);
 
+// The draws every family makes last: light, optics and sensor, the symbol
+// (for a position with a code) and what hides or blurs an unreadable one.
+void finishScene(Random &random, TubeScene &s, const std::string &text, int modules);
+
 double clampGrey(double v);
 // Smooth lattice noise in 0..1.
 double latticeNoise(uint64_t seed, double x, double y);
