@@ -7,6 +7,7 @@
 
 #include "decode_driver.h"
 #include "image_readers.h"
+#include "malloc_block.h"
 #include "picture_loader.h"
 #include "second_look.h"
 
@@ -73,16 +74,16 @@ int decodeByContent(const char *path, uint8_t **message, Looks looks)
     RgbPicture picture{};
     if (!loadPicture(path, picture))
         return -1;
-    std::unique_ptr<uint8_t, decltype(&std::free)> releasePicture(picture.rgb, &std::free);
+    const MallocBlock<uint8_t> ownedRgb(picture.rgb);
     RgbPicture half{};
     const int halved = halvePicture(picture, half);
     int length = halved ? decodePicture(half, message) : 0;
-    std::free(half.rgb);
+    releasePicture(half);
     if (length > 0 || *message || looks == Looks::kFirstOnly)
         return length;
     GrayImage image;
     resetImage(image);
-    std::unique_ptr<GrayImage, ImageRelease> releaseImage(&image);
+    const std::unique_ptr<GrayImage, ImageRelease> ownedImage(&image);
     DecodeResult result{};
     if (readPicture(image, picture) && secondLook(image, result))
         length = messageOf(result, message);
@@ -147,8 +148,7 @@ int decodeMemoryImagePieces(const uint8_t *data1, int64_t length1, const uint8_t
         result.status = 1;
         return 0;
     }
-    std::unique_ptr<uint8_t, decltype(&std::free)> joined(
-        static_cast<uint8_t *>(std::malloc(static_cast<size_t>(length1 + length2))), &std::free);
+    const MallocBlock<uint8_t> joined(static_cast<uint8_t *>(std::malloc(static_cast<size_t>(length1 + length2))));
     if (!joined) {
         result.status = 1;
         return 0;

@@ -64,11 +64,19 @@ struct DecodeContext {
     int32_t status;
     int32_t decodedErrataLoad;  // the decoded candidate's errataLoad
     int64_t traceSteps;   // leg-tracing steps so far, see traceStepLimit
+    int64_t traceStepBudget;  // a lower limit than traceStepLimit when set (> 0)
     int64_t walkSamples;  // timing-walk samples so far, see walkSampleLimit
     Point corners[4];
     int16_t rawGrid[kSampleGridSide * kSampleGridSide];
     int16_t binaryGrid[kSampleGridSide * kSampleGridSide];
 };
+
+// The tracing steps this call may spend.
+inline int64_t traceStepLimit(const DecodeContext &context)
+{
+    const int64_t limit = traceStepLimit(context.image);
+    return context.traceStepBudget > 0 && context.traceStepBudget < limit ? context.traceStepBudget : limit;
+}
 
 // newContext zero-fills everything before the grids, which must come last.
 static_assert(offsetof(DecodeContext, rawGrid) + sizeof(DecodeContext::rawGrid) ==

@@ -135,7 +135,7 @@ bool startEdges(const GrayImage &image, int32_t direction, int32_t fixed, int32_
 bool nextFramedEdge(DecodeContext &context, EdgeLegs &edges, SymbolCandidate &candidate)
 {
     const GrayImage &image = context.image;
-    const int64_t limit = traceStepLimit(image);
+    const int64_t limit = traceStepLimit(context);
     while (nextEdge(edges.walker, image)) {
         edges.legA = makeTracer(edges.walker, nextDirection(edges.direction));
         edges.legB = makeTracer(edges.walker, prevDirection(edges.direction));

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "view_planes.h"
 
@@ -27,10 +26,8 @@ int normaliseLocalContrast(const GrayImage &source, int radius, GrayImage &view)
     const size_t stride = size_t{w} + 1;
     const size_t sums = stride * (size_t{h} + 1);
     // Integral images of grey and squared grey: 64-bit to stay exact.
-    std::unique_ptr<uint64_t, void (*)(void *)> sum(static_cast<uint64_t *>(std::calloc(sums, sizeof(uint64_t))),
-                                                    std::free);
-    std::unique_ptr<uint64_t, void (*)(void *)> squares(
-        static_cast<uint64_t *>(std::calloc(sums, sizeof(uint64_t))), std::free);
+    const MallocBlock<uint64_t> sum(static_cast<uint64_t *>(std::calloc(sums, sizeof(uint64_t))));
+    const MallocBlock<uint64_t> squares(static_cast<uint64_t *>(std::calloc(sums, sizeof(uint64_t))));
     PlaneBuffer plane = newPlane(size_t{w} * h);
     if (!sum || !squares || !plane)
         return 0;

@@ -1,6 +1,5 @@
 #include "second_look.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -83,10 +82,9 @@ int readView(GrayImage &plane, float scale, DecodeResult &result)
     ContextPtr context = newContext();
     if (!context)
         return 0;
-    const int64_t budget = kSecondLookTraceSteps + int64_t{plane.width} * plane.height / 4;
+    context->traceStepBudget = kSecondLookTraceSteps + int64_t{plane.width} * plane.height / 4;
     adoptPlane(context->image, plane.original, plane.width, plane.height);
     resetImage(plane);
-    context->traceSteps = std::max<int64_t>(0, traceStepLimit(context->image) - budget);
     DecodeResult read{};
     if (!decodeMemory(*context, read))
         return 0;

@@ -5,17 +5,14 @@
 #pragma once
 
 #include <cstdlib>
-#include <memory>
 
 #include "gray_image.h"
+#include "malloc_block.h"
 
 namespace quorvex {
 
 // A malloc'ed plane (what adoptPlane takes), freed unless released.
-struct FreePlane {
-    void operator()(uint8_t *plane) const { std::free(plane); }
-};
-using PlaneBuffer = std::unique_ptr<uint8_t, FreePlane>;
+using PlaneBuffer = MallocBlock<uint8_t>;
 inline PlaneBuffer newPlane(size_t bytes) { return PlaneBuffer(static_cast<uint8_t *>(std::malloc(bytes))); }
 
 // Each pixel stretched by the mean and spread of its neighbourhood of side
