@@ -10,6 +10,21 @@
 #include "export/U_SaveTemplate.h"
 #include "workstation_test_support.h"
 
+namespace {
+
+// Types the name into the dialog and presses SAVE; a message box it raises
+// is caught in `said`.
+QLineEdit *saveUnderName(TfrmSaveTemplate &dialog, const QString &name, MessageCatcher &said)
+{
+    auto *edit = dialog.findChild<QLineEdit *>("edtTemplateName");
+    edit->setText(name);
+    said.arm();
+    dialog.findChild<QPushButton *>("BtnSave")->click();
+    return edit;
+}
+
+}  // namespace
+
 class TestSaveTemplateDialog : public QObject {
     Q_OBJECT
 
@@ -54,11 +69,8 @@ void TestSaveTemplateDialog::blankNameWarnsAndStaysOpen()
     TfrmSaveTemplate dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *edit = dialog.findChild<QLineEdit *>("edtTemplateName");
-    edit->setText(name);
     MessageCatcher warning;
-    warning.arm();
-    dialog.findChild<QPushButton *>("BtnSave")->click();
+    auto *edit = saveUnderName(dialog, name, warning);
     QVERIFY(warning.seen);
     QCOMPARE(warning.text, QStringLiteral("请输入模版名称！"));
     QCOMPARE(warning.icon, QMessageBox::Warning);
@@ -132,11 +144,8 @@ void TestSaveTemplateDialog::namesTheSettingsCannotHoldAreRefused()
     TfrmSaveTemplate dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *edit = dialog.findChild<QLineEdit *>("edtTemplateName");
-    edit->setText(name);
     MessageCatcher warning;
-    warning.arm();
-    dialog.findChild<QPushButton *>("BtnSave")->click();
+    auto *edit = saveUnderName(dialog, name, warning);
     QVERIFY(warning.seen);
     QCOMPARE(warning.text, message);
     QCOMPARE(warning.icon, QMessageBox::Warning);
@@ -155,10 +164,8 @@ void TestSaveTemplateDialog::refusalSpeaksTheWindowsFace()
     QVERIFY(!window.IsChineseFace());
     TfrmSaveTemplate dialog(&window);
     dialog.show();
-    dialog.findChild<QLineEdit *>("edtTemplateName")->setText(QStringLiteral("Test[1];x=y"));
     MessageCatcher warning;
-    warning.arm();
-    dialog.findChild<QPushButton *>("BtnSave")->click();
+    saveUnderName(dialog, QStringLiteral("Test[1];x=y"), warning);
     QVERIFY(warning.seen);
     QCOMPARE(warning.text, QStringLiteral("A template name cannot hold [ ] ; = , line breaks or control characters."));
     QVERIFY(!dialog.Confirmed);
