@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decoder_binding.h"
+#include "scan/decoder_binding.h"
 #include "twain/dudazovaza.h"
 #include "twain/twain_lister.h"
 #include "embedded_files.h"
@@ -331,6 +331,7 @@ void TFrm_QryScanner::LoadCaptions()
 void TFrm_QryScanner::ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1,
                                 const QString &header2)
 {
+    FShownBoxes[grid == ui->SG_Box2 ? 1 : 0] = {{header0, header1, header2}, BoxResult{}};
     // The header row is the grid's header; the one data row is row 1.
     grid->clearContents();
     grid->setColumnCount(3);

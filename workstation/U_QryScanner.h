@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "export/export_data.h"
-#include "scan_outcome.h"
+#include "scan/box_result.h"
+#include "scan/scan_outcome.h"
 
 namespace Ui {
 class TFrm_QryScanner;
@@ -25,6 +26,8 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QWidget;
+struct ResultsExport;
+struct ScanRequest;
 class TImage;
 class TRkBoxCDB;
 class Twain;
@@ -108,13 +111,6 @@ public:
     // Enter pass, every other typed character is dropped (Key becomes 0).
     void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
 
-    // Cuts the box image into rows x columns positions (checked by the
-    // caller), writes each into `folder` (with a trailing separator), decodes
-    // it and fills the grid; the counts and the decoded-position list are
-    // updated. False, with the reason in LastScan(), when it had to stop.
-    bool DecodePositions(TImage *boxImage, int rows, int columns, QTableWidget *grid, const QString &folder,
-                         BoxCounts &counts, QString &decodedPositions);
-
     // What the last captured image gave: each box's counts, or why the
     // processing stopped.
     const ScanOutcome &LastScan() const { return FLastScan; }
@@ -132,9 +128,6 @@ public:
     // AutomationError naming the cause; a failed workbook export writes
     // nothing.
     void ExportResults(const QString &fileName);
-    void ExportWorkbook(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
-    void ExportMergedWorkbook(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
-    void ExportCsv(const QTableWidget *grid1, const QTableWidget *grid2, const QString &fileName);
 
     // Set before the window shows when no one is there to answer a message
     // box: start-up failures then go to standard error only.
@@ -147,8 +140,9 @@ protected:
 private:
     // Grid header reset: header row in the current language, one data row.
     void ResetGrid(QTableWidget *grid);
-    static void ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1,
-                          const QString &header2);
+    void ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1, const QString &header2);
+    // One position's row of a grid.
+    static void ShowPosition(QTableWidget *grid, const PositionResult &position);
     void SetCaption(const QString &componentName, const QString &text);
     QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of TemplateKeys
     static TemplateValues ReadTemplate(const IniFile &ini, const QString &section,
@@ -173,22 +167,14 @@ private:
         QTableWidget *grid;
         QLabel *hint;
         TRkBoxCDB *diagram;
-        QLineEdit *top;
-        QLineEdit *left;
-        QLineEdit *width;
-        QLineEdit *height;
-        QLineEdit *rows;
-        QLineEdit *columns;
-        QString filePrefix;  // of the box image file
     };
     BoxControls Box1Controls() const;
     BoxControls Box2Controls() const;
-    // Steps of one box in the capture handler; false, with the reason in
-    // FLastScan, where the handler stops.
-    bool ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram, const QString &folder);
-    bool CutBox(const QImage &scanned, const BoxControls &box, int rows, int columns);
-    // Both boxes of one captured image, through a private folder of its own.
-    bool ProcessCapture(const QImage &scanned, bool scan);
+    class CaptureViews;
+    // The template as its fields hold it, with the boxes' captions.
+    ScanRequest CurrentScanRequest() const;
+    // What SAVE AS saves: the shown grids and the typed box information.
+    ResultsExport ShownResults() const;
     void ShowScannedImage(const QImage &scanned);
     // The scroll box's contents cover the image wherever it is placed.
     void UpdateScannerScrollExtent();
@@ -196,7 +182,6 @@ private:
     // the sheet name (the box code, else the page caption).
     BoxInformation BoxInformationOf(int box) const;
     QString BoxPageCaption(int box) const;
-    QString SheetNameOf(int box) const;
     QList<QLineEdit *> BoxInformationFields() const;
     // Controls that must not act while a capture is processed.
     QList<QWidget *> ScanLockedControls() const;
@@ -224,6 +209,13 @@ private:
     bool FUnattended = false;
     QString FDecoderError;
     ScanOutcome FLastScan;
+    // What each box's grid shows: its header and the results of the last
+    // scan that reached it, none since the grid was reset.
+    struct ShownBox {
+        QStringList Header;
+        BoxResult Result;
+    };
+    std::array<ShownBox, 2> FShownBoxes;
     QFileDialog *SavePictureDialog1 = nullptr;
     // The spreadsheet save dialog; a workbook export sets its next filter.
     QFileDialog *dlgSavedlg1 = nullptr;

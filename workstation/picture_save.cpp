@@ -5,7 +5,7 @@
 
 #include "atomic_write.h"
 
-#include "scan_files.h"
+#include "scan/scan_files.h"
 
 QString WithBitmapExtension(const QString &fileName)
 {

@@ -32,6 +32,18 @@ void selectActivePosition(const TRkBoxCDB *diagram, QTableWidget *grid)
 
 }  // namespace
 
+void TFrm_QryScanner::ShowPosition(QTableWidget *grid, const PositionResult &position)
+{
+    const QString label = QString::number(position.Number);
+    const std::pair<int, QString> cells[] = {{1, label}, {0, label}, {2, position.Text}};
+    for (const auto &[column, text] : cells) {
+        if (QTableWidgetItem *item = grid->item(position.Number - 1, column))
+            item->setText(text);
+        else
+            grid->setItem(position.Number - 1, column, new QTableWidgetItem(text));
+    }
+}
+
 void TFrm_QryScanner::ResetResultGrids()
 {
     ResetGrid(ui->SG);

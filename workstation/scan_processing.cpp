@@ -1,7 +1,6 @@
-// Scanning: the two scan buttons and the capture handler that turns one
-// scanned image into the results of one or two boxes.
-#include <QDateTime>
-#include <QFile>
+// Scanning from the window: the two scan buttons, and the capture handler
+// that has one scanned image processed while the views follow it.
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -9,14 +8,10 @@
 #include <vector>
 
 #include "U_QryScanner.h"
-#include "box_geometry.h"
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
-#include "decoder_binding.h"
 #include "fit_image.h"
-#include "private_temporary_folder.h"
-#include "ini_file.h"
-#include "scan_files.h"
+#include "scan/scan_processing.h"
 #include "twain/dudazovaza.h"
 #include "ui_U_QryScanner.h"
 
@@ -24,11 +19,6 @@ namespace {
 
 const QString kScanMode = QStringLiteral("1");
 const QString kPreviewMode = QStringLiteral("2");
-
-bool fieldValue(const QLineEdit *field, int &value)
-{
-    return ParseDecimalInteger(field->text().trimmed(), value);
-}
 
 // While a capture is processed the window handles messages between
 // positions; a second scan or a template change started then would mix two
@@ -61,6 +51,82 @@ private:
 
 }  // namespace
 
+// The views of the window following one scan's processing.
+class TFrm_QryScanner::CaptureViews : public ScanObserver {
+public:
+    CaptureViews(TFrm_QryScanner &window, bool layOutDiagram) : window_(window), layOutDiagram_(layOutDiagram) {}
+
+    void BoxStarted(const BoxResult &box) override
+    {
+        window_.ResetGrid(controls(box).grid);
+        controls(box).hint->clear();
+    }
+    void BoxCut(const BoxResult &box) override
+    {
+        TImage *image = controls(box).image;
+        image->setVisible(true);
+        image->setStretch(false);
+        image->setPicture(box.Image);
+    }
+    void DecodingStarted(const BoxResult &box) override
+    {
+        const int total = int(box.Positions.size());
+        if (window_.ui->PC->currentIndex() == 2)
+            bar_ = window_.ui->PBar_Preview;
+        else if (window_.ui->PC->currentIndex() == 0)
+            bar_ = window_.ui->PBar;
+        if (bar_) {
+            bar_->setRange(0, total);
+            bar_->show();
+            bar_->setValue(0);
+        }
+        // The header is the grid's own; data row n is table row n - 1.
+        controls(box).grid->setRowCount(total);
+    }
+    void PositionDecoded(const BoxResult &box, const PositionResult &position) override
+    {
+        window_.ShowPosition(controls(box).grid, position);
+        controls(box).image->setPicture(box.Image);
+        // The window repaints and stays responsive between positions.
+        QCoreApplication::processEvents();
+        if (bar_)
+            bar_->setValue(bar_->value() + 1);
+    }
+    void DecodingEnded(const BoxResult &) override
+    {
+        if (bar_)
+            bar_->hide();
+        bar_ = nullptr;
+    }
+    void PositionsDecoded(const BoxResult &box) override
+    {
+        if (!layOutDiagram_)
+            return;
+        TRkBoxCDB *diagram = controls(box).diagram;
+        diagram->setDrawLocation(1);
+        diagram->SetGrid(box.DecodedPositions(), box.Rows, box.Columns, 0, 1);
+    }
+    void BoxFinished(const BoxResult &box) override
+    {
+        const BoxControls shown = controls(box);
+        shown.image->setGeometry(shown.outline->contentsRect());
+        shown.image->setStretch(true);
+        shown.image->setPicture(box.Image);
+        const BoxCounts counts = box.Counts();
+        shown.hint->setText(QStringLiteral("%1/%2").arg(counts.Decoded).arg(counts.Failed));
+    }
+
+private:
+    BoxControls controls(const BoxResult &box) const
+    {
+        return box.Box == 1 ? window_.Box1Controls() : window_.Box2Controls();
+    }
+
+    TFrm_QryScanner &window_;
+    const bool layOutDiagram_;
+    QProgressBar *bar_ = nullptr;
+};
+
 QList<QWidget *> TFrm_QryScanner::ScanLockedControls() const
 {
     QList<QWidget *> controls = {ui->Btn_ReadAll,      ui->Btn_ScanAndPreview, ui->Cmb_TemplateList,
@@ -73,16 +139,12 @@ QList<QWidget *> TFrm_QryScanner::ScanLockedControls() const
 
 TFrm_QryScanner::BoxControls TFrm_QryScanner::Box1Controls() const
 {
-    return {ui->Img_Square, ui->Pnl_Box1, ui->SG,       ui->Lbl_Hint, ui->RkBoxCDB,
-            ui->Edt_Top,    ui->Edt_Left, ui->Edt_Width, ui->Edt_Height, ui->Edt_Row,
-            ui->Edt_Column, QStringLiteral("Img_Square_")};
+    return {ui->Img_Square, ui->Pnl_Box1, ui->SG, ui->Lbl_Hint, ui->RkBoxCDB};
 }
 
 TFrm_QryScanner::BoxControls TFrm_QryScanner::Box2Controls() const
 {
-    return {ui->Img_Rectangle,  ui->Pnl_Box2,      ui->SG_Box2,        ui->Lbl_HintBox2,
-            ui->RkBoxCDB_Box2,  ui->Edt_TopBox2,   ui->Edt_LeftBox2,   ui->Edt_WidthBox2,
-            ui->Edt_HeightBox2, ui->Edt_RowBox2,   ui->Edt_ColumnBox2, QStringLiteral("Img_Rectangle_")};
+    return {ui->Img_Rectangle, ui->Pnl_Box2, ui->SG_Box2, ui->Lbl_HintBox2, ui->RkBoxCDB_Box2};
 }
 
 void TFrm_QryScanner::Btn_ReadAllClick()
@@ -131,7 +193,12 @@ void TFrm_QryScanner::OopsTwain1Captrue(QObject *, const QImage *bmp)
     if (scan)
         ShowScannedImage(scanned);
 
-    if (!ProcessCapture(scanned, scan)) {
+    ScanResult result;
+    CaptureViews views(*this, scan);
+    FLastScan = ProcessScan(scanned, CurrentScanRequest(), result, views);
+    for (BoxResult &box : result.Boxes)
+        FShownBoxes[static_cast<size_t>(box.Box - 1)].Result = std::move(box);
+    if (!FLastScan.Succeeded()) {
         // The unattended command reports LastScan() itself.
         if (!FUnattended)
             ShowWarning(ScanFailureText(FLastScan, IsChineseFace()));
@@ -140,34 +207,17 @@ void TFrm_QryScanner::OopsTwain1Captrue(QObject *, const QImage *bmp)
     RPC_ShowBoxChange();
 }
 
-bool TFrm_QryScanner::ProcessCapture(const QImage &scanned, bool scan)
+ScanRequest TFrm_QryScanner::CurrentScanRequest() const
 {
-    if (Decoder().QuorvexImage1 == nullptr) {
-        FLastScan.Failure = ScanFailure::NoDecoder;
-        FLastScan.Detail = FDecoderError;
-        return false;
-    }
-    // This capture's position and box images, and only they: another run
-    // from the same installation never reads them. Removed with everything
-    // in it however the processing ends; a killed run's is removed at the
-    // next start.
-    const PrivateTemporaryFolder folder(QStringLiteral("Orvanta-scan"));
-    if (!folder.IsValid()) {
-        FLastScan.Failure = ScanFailure::RunFolder;
-        FLastScan.Detail = folder.ErrorString();
-        return false;
-    }
-    const QString files = folder.Path() + QLatin1Char('/');
-    FLastScan.Box = 1;
-    if (!ProcessBox(scanned, Box1Controls(), scan, files))
-        return false;
-    if (ui->Cmb_BoxCount->currentIndex() == 1) {
-        FLastScan.Box = 2;
-        if (!ProcessBox(scanned, Box2Controls(), scan, files))
-            return false;
-    }
-    FLastScan.Box = 0;
-    return true;
+    ScanRequest request;
+    request.TemplateName = ui->Cmb_TemplateList->currentText().trimmed();
+    request.BoxCount = ui->Cmb_BoxCount->currentIndex() == 1 ? 2 : 1;
+    request.Values[kBoxCountKey] = QString::number(request.BoxCount);
+    for (int i = 1; i < kTemplateKeyCount; ++i)
+        request.Values[static_cast<size_t>(i)] = TemplateField(i)->text();
+    request.BoxCaptions = {BoxPageCaption(1), BoxPageCaption(2)};
+    request.Source = FScannerName;
+    return request;
 }
 
 void TFrm_QryScanner::ShowScannedImage(const QImage &scanned)
@@ -180,100 +230,4 @@ void TFrm_QryScanner::ShowScannedImage(const QImage &scanned)
         ui->Img_Scanner->update();
     }
     UpdateScannerScrollExtent();
-}
-
-bool TFrm_QryScanner::ProcessBox(const QImage &scanned, const BoxControls &box, bool layOutDiagram,
-                                 const QString &folder)
-{
-    ResetGrid(box.grid);
-    box.hint->clear();
-
-    int rows = 0;
-    int columns = 0;
-    if (!fieldValue(box.rows, rows) || !fieldValue(box.columns, columns)) {
-        FLastScan.Failure = ScanFailure::TemplateValues;
-        return false;
-    }
-    if (!TRkBoxCDB::GridSizeAllowed(rows, columns)) {
-        FLastScan.Failure = ScanFailure::GridSize;
-        return false;
-    }
-    if (!CutBox(scanned, box, rows, columns))
-        return false;
-    // Named before the positions are processed, from the time at that moment.
-    const QString boxFile = folder + BoxImageFileName(box.filePrefix, QDateTime::currentDateTime());
-    BoxCounts counts;
-    QString decodedPositions;
-    if (!DecodePositions(box.image, rows, columns, box.grid, folder, counts, decodedPositions))
-        return false;
-
-    if (layOutDiagram) {
-        box.diagram->setDrawLocation(1);
-        box.diagram->SetGrid(decodedPositions, rows, columns, 0, 1);
-    }
-
-    // The marked box image goes through its file and back, and then fills
-    // its outline.
-    FLastScan.Failure = ScanFailure::PositionFile;
-    FLastScan.Detail = boxFile;
-    if (!WriteBitmapFile(boxFile, box.image->Picture())) {
-        QFile::remove(boxFile);
-        return false;
-    }
-    box.image->setGeometry(box.outline->contentsRect());
-    box.image->setStretch(true);
-    QImage reloaded;
-    const bool loaded = reloaded.load(boxFile, "BMP");
-    QFile::remove(boxFile);
-    if (!loaded)
-        return false;
-    FLastScan.Failure = ScanFailure::None;
-    FLastScan.Detail.clear();
-    box.image->setPicture(reloaded.convertToFormat(QImage::Format_RGB32));
-
-    box.hint->setText(QStringLiteral("%1/%2").arg(counts.Decoded).arg(counts.Failed));
-    FLastScan.Boxes.push_back(counts);
-    return true;
-}
-
-bool TFrm_QryScanner::CutBox(const QImage &scanned, const BoxControls &box, int rows, int columns)
-{
-    box.image->setVisible(true);
-    box.image->setStretch(false);
-    int top = 0;
-    int left = 0;
-    int width = 0;
-    int height = 0;
-    if (!fieldValue(box.top, top) || !fieldValue(box.left, left) || !fieldValue(box.width, width)
-        || !fieldValue(box.height, height)) {
-        FLastScan.Failure = ScanFailure::TemplateValues;
-        return false;
-    }
-    const BoxRegion region = BoxRegionOf(scanned.width(), scanned.height(), top, left, width, height);
-    if (!ImageSizeAllowed(region.Width(), region.Height())) {
-        FLastScan.Failure = ScanFailure::BoxTooLarge;
-        return false;
-    }
-    if (!RegionTouchesImage(scanned.width(), scanned.height(), region)) {
-        FLastScan.Failure = ScanFailure::BoxOutsideScan;
-        return false;
-    }
-    const int cellWidth = CellSize(static_cast<int>(region.Width()), columns);
-    const int cellHeight = CellSize(static_cast<int>(region.Height()), rows);
-    if (!ImageSizeAllowed(cellWidth, cellHeight)) {
-        FLastScan.Failure = ScanFailure::PositionsTooSmall;
-        return false;
-    }
-    if (!EveryPositionTouchesImage(scanned.width(), scanned.height(), region, rows, columns, cellWidth,
-                                   cellHeight)) {
-        FLastScan.Failure = ScanFailure::BoxOutsideScan;
-        return false;
-    }
-    const QImage picture = ColourKeyedCopy(scanned, region);
-    if (picture.isNull()) {
-        FLastScan.Failure = ScanFailure::BoxTooLarge;
-        return false;
-    }
-    box.image->setPicture(picture);
-    return true;
 }

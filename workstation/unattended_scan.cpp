@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "U_QryScanner.h"
-#include "decoder_binding.h"
+#include "scan/decoder_binding.h"
 #include "twain/dudazovaza.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "decoder_binding.h"
+#include "scan/decoder_binding.h"
 #include "fake_decoder.h"
 #include "scan_test_support.h"
 

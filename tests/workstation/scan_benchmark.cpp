@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "U_QryScanner.h"
-#include "box_geometry.h"
-#include "decoder_binding.h"
+#include "scan/box_geometry.h"
+#include "scan/decoder_binding.h"
 #include "sample_scan_truth.h"
-#include "scan_files.h"
+#include "scan/scan_files.h"
 #include "twain/dudazovaza.h"
 #include "scan_test_support.h"
 #include "workstation_test_support.h"

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "box_geometry.h"
-#include "decode_positions.h"
-#include "scan_files.h"
+#include "scan/box_geometry.h"
+#include "scan/position_text.h"
+#include "scan/scan_files.h"
 #include "workstation_test_support.h"
 
 class TestScanGeometry : public QObject {

@@ -16,7 +16,7 @@
 #include "controls/U_RkBoxCDB.h"
 #include "fake_scan_bench.h"
 #include "ini_file.h"
-#include "scan_outcome.h"
+#include "scan/scan_outcome.h"
 
 namespace {
 

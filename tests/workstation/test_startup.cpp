@@ -17,7 +17,7 @@
 
 #include "U_QryScanner.h"
 #include "controls/U_RkBoxCDB.h"
-#include "decoder_binding.h"
+#include "scan/decoder_binding.h"
 #include "embedded_files.h"
 #include "ini_file.h"
 #include "program_directory.h"

@@ -3,6 +3,8 @@
 // picks one position with the mouse.
 #pragma once
 
+#include "scan/box_geometry.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -60,13 +62,8 @@ class TRkBoxCDB : public QWidget {
 public:
     // A grid with more positions than this builds no cells: the counts come
     // from a settings file that may hold anything.
-    static constexpr long long kMaximumCells = 65536;
-    // At least one row and one column, and no more positions than that: a
-    // template whose box this cannot show is broken, not a box.
-    static constexpr bool GridSizeAllowed(int rows, int columns)
-    {
-        return rows >= 1 && columns >= 1 && static_cast<long long>(rows) * columns <= kMaximumCells;
-    }
+    static constexpr long long kMaximumCells = kMaximumPositions;
+    static constexpr bool GridSizeAllowed(int rows, int columns) { return ::GridSizeAllowed(rows, columns); }
 
     static const QColor FrameGrey;
     static const QColor GridTeal;

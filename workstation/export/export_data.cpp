@@ -1,24 +1,28 @@
 #include "export_data.h"
 
-#include <QTableWidget>
+#include "scan/box_result.h"
 
-GridText GridTextOf(const QTableWidget *grid)
+GridText GridTextOf(const QStringList &header, const BoxResult &box)
 {
-    const int columns = grid->columnCount();
     GridText rows;
-    QStringList header;
-    for (int column = 0; column < columns; ++column) {
-        const QTableWidgetItem *item = grid->horizontalHeaderItem(column);
-        header << (item != nullptr ? item->text() : QString());
-    }
     rows << header;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < columns; ++column) {
-            const QTableWidgetItem *item = grid->item(row, column);
-            cells << (item != nullptr ? item->text() : QString());
+    if (box.Positions.empty()) {
+        rows << QStringList{QStringLiteral("1"), QString(), QString()};
+        return rows;
+    }
+    for (const PositionResult &position : box.Positions) {
+        if (position.Outcome == PositionOutcome::NotProcessed) {
+            rows << QStringList{QString(), QString(), QString()};
+            continue;
         }
-        rows << cells;
+        const QString number = QString::number(position.Number);
+        rows << QStringList{number, number, position.Text};
     }
     return rows;
+}
+
+QString BoxExport::SheetName() const
+{
+    const QString code = Information[0].text.trimmed();
+    return code.isEmpty() ? PageCaption : code;
 }

@@ -18,6 +18,8 @@ struct DecoderBinding {
     void *Library = nullptr;
     QuorvexImage1Function QuorvexImage1 = nullptr;
     char ResultBuffer[kResultBufferSize + 1] = {};
+    // Why the last BindDecoder failed; empty when it bound.
+    QString Error;
 };
 
 // Process-wide, as the decoder itself keeps process-wide state.

@@ -15,6 +15,16 @@ inline constexpr int kBedHeightMm = 297;
 inline constexpr int kMaximumImageSide = 32767;
 inline constexpr long long kMaximumImagePixels = 1LL << 25;
 
+// A box of more positions than this is refused: the counts come from a
+// settings file that may hold anything.
+inline constexpr long long kMaximumPositions = 65536;
+// At least one row and one column, and no more positions than that: a
+// template whose box cannot be shown is broken, not a box.
+constexpr bool GridSizeAllowed(int rows, int columns)
+{
+    return rows >= 1 && columns >= 1 && static_cast<long long>(rows) * columns <= kMaximumPositions;
+}
+
 // To the nearest integer, halves away from zero, the way a value formatted
 // with the pattern "0" is rounded: to 18 significant digits first, so that
 // 430.49999999999999997 (1134 x 82/216 in extended precision) gives 431.

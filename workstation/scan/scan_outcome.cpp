@@ -1,6 +1,6 @@
 #include "scan_outcome.h"
 
-#include "controls/U_RkBoxCDB.h"
+#include "box_geometry.h"
 
 QString ScanFailureText(const ScanOutcome &outcome, bool chinese)
 {
@@ -32,10 +32,10 @@ QString ScanFailureText(const ScanOutcome &outcome, bool chinese)
     case ScanFailure::GridSize:
         text = chinese ? QStringLiteral("盒%1的行数和列数须至少为1，且孔位总数不超过%2")
                              .arg(box)
-                             .arg(TRkBoxCDB::kMaximumCells)
+                             .arg(kMaximumPositions)
                        : QStringLiteral("box %1: rows and columns must be at least 1, with at most %2 positions")
                              .arg(box)
-                             .arg(TRkBoxCDB::kMaximumCells);
+                             .arg(kMaximumPositions);
         break;
     case ScanFailure::PositionsTooSmall:
         text = chinese ? QStringLiteral("盒%1的孔位小于一个像素，请检查行数和列数").arg(box)
