@@ -32,31 +32,11 @@
 
 namespace {
 
-const QString kBasicConfig = QStringLiteral("BasicConfig");
-const QString kDefaultBoxConfig = QStringLiteral("DefaultBoxConfig");
-const QString kDesc = QStringLiteral("Desc");
-
-// Built-in values of "[DefaultBoxConfig]", in the order of TemplateKeys.
-const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> kDefaultTemplate = {
-    "2", "50", "204", "68", "204", "10", "10", "10", "280", "137", "68", "204", "9", "12", "10"};
-
-// Edit field of each geometry key, in the order of TemplateKeys (none for BoxCount).
-const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> kTemplateFieldNames = {
+// Edit field of each geometry key, in the order of kTemplateKeys (none for BoxCount).
+const std::array<const char *, kTemplateKeyCount> kTemplateFieldNames = {
     nullptr,       "Edt_Top",        "Edt_Height",    "Edt_Left",      "Edt_Width",
     "Edt_Row",     "Edt_Column",     "Edt_Radial",    "Edt_TopBox2",   "Edt_HeightBox2",
     "Edt_LeftBox2", "Edt_WidthBox2", "Edt_RowBox2",   "Edt_ColumnBox2", "Edt_RadialBox2"};
-
-// Captions of the English face read after the grid headers, in order; each
-// key names its component.
-const char *const kCaptionKeysAfterGrids[] = {
-    "lblbox_01", "lblbox_02", "lblbox_03", "lblbox_04", "lblsample_01", "LB2_BoxCode",
-    "LB2_BoxInfo", "LB2_BoxType", "LB2_Location", "Btn_ReadAll", "Btn_SaveAll", "BtnExit", "TS",
-    "TS_Box2", "TS_ShowImage", "Chb_ShowImageStyle", "Chb_ShowUserIntf", "Btn_SavePicture",
-    "TS_ScannerConfig", "Label13", "Lbl_AutoGetdateInteval", "Btn_PictDecode", "Btn_ScanAndPreview",
-    "Lbl_BoxCount", "Label4", "Label2", "Label15", "Label14", "Label18", "Lbl_Unit", "Lbl_Unit1",
-    "Lbl_Unit2", "Lbl_Unit3", "Label19", "Label10", "Label9", "Label17", "Label16", "Label20",
-    "Label7", "Label11", "Label8", "Label12", "Label21", "Btn_SaveDefaultTemp", "TS_Help"};
-constexpr int kHelpLineCount = 13;
 
 // Pixels per millimetre of the preview: the 216 mm x 297 mm scan bed on
 // the 348 x 475 preview panel.
@@ -73,21 +53,6 @@ int previewPixels(int millimetres)
 bool sameText(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
-// Removes `name` + ";" from a ";"-terminated list, matching whole entries only,
-// so that deleting "Rack1" leaves "ARack1;" alone.
-QString removeTemplateName(const QString &list, const QString &name)
-{
-    const QString entry = name + QLatin1Char(';');
-    for (qsizetype at = list.indexOf(entry); at >= 0; at = list.indexOf(entry, at + 1)) {
-        qsizetype before = at - 1;
-        while (before >= 0 && list[before].isSpace())
-            --before;
-        if (before < 0 || list[before] == QLatin1Char(';'))
-            return list.left(at) + list.mid(at + entry.size());
-    }
-    return list;
 }
 
 // Glyphs of the two template buttons, drawn rather than shipped as files.
@@ -112,27 +77,24 @@ QIcon templateGlyph(bool save)
     return QIcon(pixmap);
 }
 
-}  // namespace
-
-QString ApplicationTitle()
+QString withTrailingSeparator(const QString &directory)
 {
-    return QStringLiteral("整版扫描样本管理");
+    return directory.isEmpty() || directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
 }
+
+}  // namespace
 
 const QString TFrm_QryScanner::ConfigFileName = QStringLiteral("Config.ini");
 const QString TFrm_QryScanner::CaptionsFileName = QStringLiteral("LanguageDesc.ini");
-const QString TFrm_QryScanner::DefaultExportFilter =
-    QStringLiteral("Excel(*.xlsx)|*.xlsx|Excel(*.xls)|*.xls|Excel(*.csv)|*.csv");
-const std::array<const char *, TFrm_QryScanner::kTemplateKeyCount> TFrm_QryScanner::TemplateKeys = {
-    "BoxCount", "B1Top",    "B1Height", "B1Left", "B1Width",  "B1Row",    "B1Column", "B1Radial",
-    "B2Top",    "B2Height", "B2Left",   "B2Widht", "B2Row",   "B2Column", "B2Radial"};
+const QString TFrm_QryScanner::DefaultExportFilter = Settings::DefaultExportFilter();
 
 TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TFrm_QryScanner>()), FProgramDir(programDirectory)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TFrm_QryScanner>()),
+      FProgramDir(withTrailingSeparator(programDirectory)),
+      FSettings(FProgramDir + ConfigFileName),
+      FTemplates(FSettings)
 {
-    if (!FProgramDir.isEmpty() && !FProgramDir.endsWith(QLatin1Char('/')))
-        FProgramDir += QLatin1Char('/');
-
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
@@ -155,9 +117,8 @@ TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *paren
         grid->verticalHeader()->setVisible(false);
         grid->verticalHeader()->setDefaultSectionSize(20);
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        grid->setColumnWidth(0, 32);
-        grid->setColumnWidth(1, 30);
-        grid->setColumnWidth(2, 128);
+        for (int column = 0; column < 3; ++column)
+            grid->setColumnWidth(column, Settings::kDefaultColumnWidths[column]);
     }
 
     ui->BtnSaveTemplate->setIcon(templateGlyph(true));
@@ -202,11 +163,6 @@ TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *paren
 
 TFrm_QryScanner::~TFrm_QryScanner() = default;
 
-bool TFrm_QryScanner::IsChineseFace() const
-{
-    return sameText(FLanguage, QStringLiteral("chinese"));
-}
-
 void TFrm_QryScanner::FormCreate()
 {
     // The icon is looked up in the current directory, not beside the program.
@@ -250,21 +206,14 @@ void TFrm_QryScanner::FormShow()
     // instead of ending without a word.
     if (!QFileInfo(ConfigPath()).isFile()) {
         FStartFailed = true;
-        ReportStartupFailure(
-            QStringLiteral("程序无法写入配置文件 %1。\nThe program cannot write its settings file %1.")
-                .arg(ConfigPath()),
-            !FUnattended);
+        ReportStartupFailure(Captions::SettingsFileUnwritable(ConfigPath()), !FUnattended);
         QCoreApplication::exit(1);
         return;
     }
     // Said at once rather than at the first scan; the unattended command
     // reports it itself.
     if (!FDecoderError.isEmpty() && !FUnattended)
-        ShowWarning(IsChineseFace()
-                        ? QStringLiteral("解码库 %1 未能加载，无法识别条码。\n%2")
-                              .arg(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError)
-                        : QStringLiteral("The decoder library %1 could not be loaded, so no code can be read.\n%2")
-                              .arg(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError));
+        ShowWarning(FCaptions.DecoderNotLoaded(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError));
 }
 
 void TFrm_QryScanner::SetCaption(const QString &componentName, const QString &text)
@@ -285,46 +234,31 @@ void TFrm_QryScanner::SetCaption(const QString &componentName, const QString &te
 
 void TFrm_QryScanner::LoadCaptions()
 {
-    const IniFile captions(CaptionsPath());
-    // An absent key blanks its caption: the Chinese text is not a fallback.
-    auto read = [&captions](const char *key) {
-        return captions.ReadString(kDesc, QString::fromLatin1(key), QString());
-    };
+    // The English face's texts as LoadConfiguration read them; an absent key
+    // blanks its caption: the Chinese text is not a fallback.
+    auto caption = [this](const char *key) { return FCaptions.Caption(QString::fromLatin1(key)); };
 
-    setWindowTitle(read("FormCaption"));
-    SetCaption(QStringLiteral("TS_ShowList"), read("TS_ShowList"));
-    ui->Chb_UNION->setText(read("MergeExport"));
-    ResetGrid(ui->SG, read("Cells100"), read("Cells110"), read("Cells120"));
-    ResetGrid(ui->SG_Box2, read("Cells200"), read("Cells210"), read("Cells220"));
-    for (const char *key : kCaptionKeysAfterGrids)
-        SetCaption(QString::fromLatin1(key), read(key));
+    setWindowTitle(caption("FormCaption"));
+    SetCaption(QStringLiteral("TS_ShowList"), caption("TS_ShowList"));
+    ui->Chb_UNION->setText(caption("MergeExport"));
+    ResetGrid(ui->SG, caption("Cells100"), caption("Cells110"), caption("Cells120"));
+    ResetGrid(ui->SG_Box2, caption("Cells200"), caption("Cells210"), caption("Cells220"));
+    for (const char *key : Captions::ComponentKeys())
+        SetCaption(QString::fromLatin1(key), caption(key));
 
     ui->MM_Help->clear();
     QFont bold = ui->MM_Help->font();
     bold.setBold(true);
     ui->MM_Help->setFont(bold);
-    for (int line = 1; line <= kHelpLineCount; ++line) {
-        ui->MM_Help->appendPlainText(read(QStringLiteral("Line%1").arg(line).toLatin1().constData()));
+    for (const QString &line : FCaptions.HelpLines()) {
+        ui->MM_Help->appendPlainText(line);
         ui->MM_Help->appendPlainText(QString());
     }
 
-    FMsg01 = read("MSG01");
-    FMsg02 = read("MSG02");
-    FMsg03 = read("MSG03");
-    // Later resets use Cells100 and Cells110 for both grids.
-    FCells100 = read("Cells100");
-    FCells110 = read("Cells110");
-    FCells120 = read("Cells120");
-    FCells220 = read("Cells220");
-
-    const IniFile config(ConfigPath());
-    const int widths[] = {config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth01"), 32),
-                          config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth02"), 30),
-                          config.ReadInteger(kBasicConfig, QStringLiteral("ColumnWidth03"), 128)};
     for (QTableWidget *grid : {ui->SG, ui->SG_Box2}) {
         for (int column = 0; column < 3; ++column)
             // A hand-edited width is kept to something the grid can show.
-            grid->setColumnWidth(column, std::clamp(widths[column], 0, 4000));
+            grid->setColumnWidth(column, std::clamp(FSettings.ColumnWidth(column), 0, 4000));
     }
 }
 
@@ -344,13 +278,8 @@ void TFrm_QryScanner::ResetGrid(QTableWidget *grid, const QString &header0, cons
 
 void TFrm_QryScanner::ResetGrid(QTableWidget *grid)
 {
-    const bool box2 = grid == ui->SG_Box2;
-    if (IsChineseFace()) {
-        ResetGrid(grid, QStringLiteral("序号"), QStringLiteral("位置"),
-                  box2 ? QStringLiteral("样本编号(Box2)") : QStringLiteral("样本编号(Box1)"));
-    } else {
-        ResetGrid(grid, FCells100, FCells110, box2 ? FCells220 : FCells120);
-    }
+    const QStringList headers = FCaptions.GridHeaders(grid == ui->SG_Box2 ? 2 : 1);
+    ResetGrid(grid, headers[0], headers[1], headers[2]);
 }
 
 QLineEdit *TFrm_QryScanner::TemplateField(int index) const
@@ -358,65 +287,34 @@ QLineEdit *TFrm_QryScanner::TemplateField(int index) const
     return findChild<QLineEdit *>(QString::fromLatin1(kTemplateFieldNames[static_cast<size_t>(index)]));
 }
 
-TFrm_QryScanner::TemplateValues TFrm_QryScanner::ReadTemplate(const IniFile &ini, const QString &section,
-                                                              bool builtInDefaults)
+TemplateValues TFrm_QryScanner::TemplateOnShow() const
 {
     TemplateValues values;
-    for (int i = 0; i < kTemplateKeyCount; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        // A named template without a key has two boxes and blank geometry.
-        const QString fallback = builtInDefaults ? QString::fromLatin1(kDefaultTemplate[k])
-                                 : i == 0        ? QStringLiteral("2")
-                                                 : QString();
-        values[k] = ini.ReadString(section, QString::fromLatin1(TemplateKeys[k]), fallback);
-    }
+    values[kBoxCountKey] = ui->Cmb_BoxCount->currentText();
+    for (int i = 1; i < kTemplateKeyCount; ++i)
+        values[static_cast<size_t>(i)] = TemplateField(i)->text();
     return values;
-}
-
-bool TFrm_QryScanner::WriteTemplate(IniFile &ini, const QString &section) const
-{
-    if (!ini.WriteString(section, QString::fromLatin1(TemplateKeys[0]), ui->Cmb_BoxCount->currentText()))
-        return false;
-    for (int i = 1; i < kTemplateKeyCount; ++i) {
-        if (!ini.WriteString(section, QString::fromLatin1(TemplateKeys[static_cast<size_t>(i)]),
-                             TemplateField(i)->text()))
-            return false;
-    }
-    return true;
 }
 
 void TFrm_QryScanner::LoadConfiguration()
 {
     FScanMode.clear();
-    const IniFile ini(ConfigPath());
-    FScannerName = ini.ReadString(kBasicConfig, QStringLiteral("ScannerID"), QString());
-    FLanguage = ini.ReadString(kBasicConfig, QStringLiteral("Language"), QStringLiteral("Chinese"));
-    const QString defaultTemplateDesc =
-        ini.ReadString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"), QString());
-    FTemplateList = ini.ReadString(kBasicConfig, QStringLiteral("TemplateLst"), QString());
-    const TemplateValues defaults = ReadTemplate(ini, kDefaultBoxConfig, true);
-    FExportFilter = ini.ReadString(kBasicConfig, QStringLiteral("FilterName"), DefaultExportFilter);
+    FScannerName = FSettings.ScannerId();
+    FCaptions = Captions(FSettings.Language(), CaptionsPath());
+    const QString defaultTemplateDesc = FSettings.DefaultTemplateDesc();
+    FTemplates.Load();
+    const TemplateValues defaults = FTemplates.Read(QString());
+    FExportFilter = FSettings.ExportFilter();
     {
         // Loading the setting is no change of it: nothing to write back.
         const QSignalBlocker blocker(ui->Chb_UNION);
-        ui->Chb_UNION->setChecked(
-            ini.ReadString(kBasicConfig, QStringLiteral("MergeExport"), QStringLiteral("0"))
-            == QLatin1String("1"));
+        ui->Chb_UNION->setChecked(FSettings.MergeExport());
     }
     ui->Edt_DefaultDevice->setText(FScannerName);
 
     ui->Cmb_TemplateList->clear();
     ui->Cmb_TemplateList->addItem(QString());
-    if (!FTemplateList.trimmed().isEmpty()) {
-        // Every name ends in ";": text after the last ";" is no name.
-        QString rest = FTemplateList.trimmed();
-        for (qsizetype end = rest.indexOf(QLatin1Char(';')); end >= 0; end = rest.indexOf(QLatin1Char(';'))) {
-            const QString name = rest.left(end);
-            if (!name.trimmed().isEmpty())
-                ui->Cmb_TemplateList->addItem(name);
-            rest = rest.mid(end + 1).trimmed();
-        }
-    }
+    ui->Cmb_TemplateList->addItems(FTemplates.Names());
     int selected = -1;
     for (int i = 0; i < ui->Cmb_TemplateList->count(); ++i) {
         if (sameText(ui->Cmb_TemplateList->itemText(i), defaultTemplateDesc)) {
@@ -444,11 +342,11 @@ void TFrm_QryScanner::LoadConfiguration()
     ui->RkBoxCDB_Box2->setDrawLocation(1);
     int rows = 0;
     int columns = 0;
-    if (!ParseDecimalInteger(defaults[5], rows) || !ParseDecimalInteger(defaults[6], columns))
+    if (!ParseDecimalInteger(defaults[kB1Row], rows) || !ParseDecimalInteger(defaults[kB1Column], columns))
         return;
     ui->RkBoxCDB->SetGrid(QString(), rows, columns, 0, 1);
     if (ui->Cmb_BoxCount->currentIndex() == 1) {
-        if (!ParseDecimalInteger(defaults[12], rows) || !ParseDecimalInteger(defaults[13], columns))
+        if (!ParseDecimalInteger(defaults[kB2Row], rows) || !ParseDecimalInteger(defaults[kB2Column], columns))
             return;
         ui->RkBoxCDB_Box2->SetGrid(QString(), rows, columns, 0, 1);
     }
@@ -462,10 +360,8 @@ void TFrm_QryScanner::Cmb_TemplateListChange()
 {
     // The operator's pick is used even when it cannot be remembered.
     LoadSelectedTemplate();
-    IniFile ini(ConfigPath());
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("DefaultTemplateDesc"),
-                         ui->Cmb_TemplateList->currentText().trimmed()))
-        ShowSettingsNotStored(QStringLiteral("默认模板的选择"), QStringLiteral("The choice of template"));
+    if (!FSettings.SetDefaultTemplateDesc(ui->Cmb_TemplateList->currentText().trimmed()))
+        ShowWarning(FCaptions.TemplateChoiceNotStored(ConfigPath()));
 }
 
 bool TFrm_QryScanner::UseTemplate(const QString &name)
@@ -480,12 +376,9 @@ bool TFrm_QryScanner::UseTemplate(const QString &name)
 
 void TFrm_QryScanner::LoadSelectedTemplate()
 {
-    const QString name = ui->Cmb_TemplateList->currentText();
-    const IniFile ini(ConfigPath());
-    const TemplateValues values = name.trimmed().isEmpty() ? ReadTemplate(ini, kDefaultBoxConfig, true)
-                                                           : ReadTemplate(ini, name, false);
+    const TemplateValues values = FTemplates.Read(ui->Cmb_TemplateList->currentText());
 
-    ui->Cmb_BoxCount->setCurrentIndex(values[0].trimmed() == QLatin1String("1") ? 0 : 1);
+    ui->Cmb_BoxCount->setCurrentIndex(values[kBoxCountKey].trimmed() == QLatin1String("1") ? 0 : 1);
     Cmb_BoxCountChange();
     for (int i = 1; i < kTemplateKeyCount; ++i)
         TemplateField(i)->setText(values[static_cast<size_t>(i)]);
@@ -495,7 +388,7 @@ void TFrm_QryScanner::LoadSelectedTemplate()
     const struct {
         QWidget *outline;
         size_t first;
-    } boxes[] = {{ui->Pnl_Box1, 1}, {ui->Pnl_Box2, 8}};
+    } boxes[] = {{ui->Pnl_Box1, FirstKeyOfBox(1)}, {ui->Pnl_Box2, FirstKeyOfBox(2)}};
     for (const auto &box : boxes) {
         for (size_t edge = 0; edge < 4; ++edge) {
             const QString &text = values[box.first + edge];
@@ -606,13 +499,11 @@ bool TFrm_QryScanner::eventFilter(QObject *watched, QEvent *event)
 
 bool TFrm_QryScanner::SaveDefaultTemplate()
 {
-    IniFile ini(ConfigPath());
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName)
-        || !WriteTemplate(ini, kDefaultBoxConfig)) {
-        ShowSettingsNotStored(QStringLiteral("默认模板"), QStringLiteral("The default template"));
+    if (!FTemplates.SaveDefault(FScannerName, TemplateOnShow())) {
+        ShowWarning(FCaptions.DefaultTemplateNotStored(ConfigPath()));
         return false;
     }
-    ShowMessage(IsChineseFace() ? QStringLiteral("保存默认模板成功！") : FMsg02);
+    ShowMessage(FCaptions.DefaultTemplateSaved());
     return true;
 }
 
@@ -640,19 +531,11 @@ void TFrm_QryScanner::BtnSaveTemplateClick()
     // A name Config.ini cannot hold would come back as other templates.
     const TemplateNameProblem problem = CheckTemplateName(trimmed);
     if (problem != TemplateNameProblem::None) {
-        ShowWarning(TemplateNameProblemText(problem, IsChineseFace()));
+        ShowWarning(FCaptions.TemplateNameRefused(problem));
         return;
     }
-
-    IniFile ini(ConfigPath());
-    const QString entry = QLatin1Char(';') + trimmed + QLatin1Char(';');
-    const bool listed = (QLatin1Char(';') + FTemplateList + QLatin1Char(';')).contains(entry);
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), FScannerName)
-        || (!listed
-            && !ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"),
-                                FTemplateList + trimmed + QLatin1Char(';')))
-        || !WriteTemplate(ini, trimmed)) {
-        ShowSettingsNotStored(QStringLiteral("模板“%1”").arg(trimmed), QStringLiteral("The template \"%1\"").arg(trimmed));
+    if (!FTemplates.Save(trimmed, FScannerName, TemplateOnShow())) {
+        ShowWarning(FCaptions.TemplateNotStored(trimmed, ConfigPath()));
         return;
     }
 
@@ -661,10 +544,7 @@ void TFrm_QryScanner::BtnSaveTemplateClick()
         inCombo = sameText(ui->Cmb_TemplateList->itemText(i), trimmed);
     if (!inCombo)
         ui->Cmb_TemplateList->addItem(trimmed);
-    if (!listed)
-        FTemplateList += trimmed + QLatin1Char(';');
-
-    ShowMessage(IsChineseFace() ? QStringLiteral("保存模板成功！") : FMsg03);
+    ShowMessage(FCaptions.TemplateSaved());
 }
 
 void TFrm_QryScanner::BtnDeleteTemplateClick()
@@ -673,12 +553,7 @@ void TFrm_QryScanner::BtnDeleteTemplateClick()
     const QString name = ui->Cmb_TemplateList->currentText();
     if (name.trimmed().isEmpty())
         return;
-    IniFile ini(ConfigPath());
-    const QString list = removeTemplateName(FTemplateList, name);
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("TemplateLst"), list))
-        return;
-    FTemplateList = list;
-    if (!ini.EraseSection(name))
+    if (!FTemplates.Delete(name))
         return;
     ui->Cmb_TemplateList->removeItem(ui->Cmb_TemplateList->currentIndex());
     ui->Cmb_TemplateList->setCurrentIndex(-1);
@@ -686,10 +561,8 @@ void TFrm_QryScanner::BtnDeleteTemplateClick()
 
 void TFrm_QryScanner::Chb_UNIONClick()
 {
-    IniFile ini(ConfigPath());
-    if (!ini.WriteString(kBasicConfig, QStringLiteral("MergeExport"),
-                         ui->Chb_UNION->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
-        ShowSettingsNotStored(QStringLiteral("合并导出的设置"), QStringLiteral("The merge setting"));
+    if (!FSettings.SetMergeExport(ui->Chb_UNION->isChecked()))
+        ShowWarning(FCaptions.MergeSettingNotStored(ConfigPath()));
 }
 
 void TFrm_QryScanner::PCChange()
@@ -716,11 +589,8 @@ void TFrm_QryScanner::ChooseScanner(const QString &name)
 {
     ui->Edt_DefaultDevice->setText(name);
     FScannerName = name;
-    if (!name.trimmed().isEmpty()) {
-        IniFile ini(ConfigPath());
-        if (!ini.WriteString(kBasicConfig, QStringLiteral("ScannerID"), name))
-            ShowSettingsNotStored(QStringLiteral("扫描仪的选择"), QStringLiteral("The choice of scanner"));
-    }
+    if (!name.trimmed().isEmpty() && !FSettings.SetScannerId(name))
+        ShowWarning(FCaptions.ScannerChoiceNotStored(ConfigPath()));
 }
 
 void TFrm_QryScanner::Btn_SelectSourceClick()
@@ -755,11 +625,4 @@ void TFrm_QryScanner::ShowWarning(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text, QMessageBox::Ok, this);
     box.exec();
-}
-
-void TFrm_QryScanner::ShowSettingsNotStored(const QString &chineseWhat, const QString &englishWhat)
-{
-    ShowWarning(IsChineseFace() ? QStringLiteral("%1未能保存：无法写入设置文件 %2。").arg(chineseWhat, ConfigPath())
-                                : QStringLiteral("%1 could not be saved: the settings file %2 cannot be written.")
-                                      .arg(englishWhat, ConfigPath()));
 }

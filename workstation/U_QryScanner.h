@@ -7,19 +7,20 @@
 
 #include <QList>
 
-#include <array>
 #include <memory>
 
 #include "export/export_data.h"
 #include "scan/box_result.h"
 #include "scan/scan_outcome.h"
+#include "settings/captions.h"
+#include "settings/settings.h"
+#include "settings/template_store.h"
 
 namespace Ui {
 class TFrm_QryScanner;
 }
 
 class DUdazOvaza;
-class IniFile;
 class QFileDialog;
 class QImage;
 class QLabel;
@@ -32,10 +33,7 @@ class TImage;
 class TRkBoxCDB;
 class Twain;
 
-// Title of the application in both language faces.
-QString ApplicationTitle();
-
-class TFrm_QryScanner : public QWidget {
+class TFrm_QryScanner : public QWidget, public CaptionsOwner {
     Q_OBJECT
 
 public:
@@ -45,26 +43,23 @@ public:
     // Filter of the spreadsheet save dialog until the settings give one.
     static const QString DefaultExportFilter;
 
-    // One box template: BoxCount and the fourteen geometry values, in the
-    // order in which they are saved.
-    static constexpr int kTemplateKeyCount = 15;
-    using TemplateValues = std::array<QString, kTemplateKeyCount>;
-    static const std::array<const char *, kTemplateKeyCount> TemplateKeys;
-
     // `programDirectory` is where the embedded files are written and read:
     // the executable's directory, or the per-user directory standing in for it.
     explicit TFrm_QryScanner(const QString &programDirectory, QWidget *parent = nullptr);
     ~TFrm_QryScanner() override;
 
     QString ProgramDirectory() const { return FProgramDir; }
-    QString ConfigPath() const { return FProgramDir + ConfigFileName; }
+    QString ConfigPath() const { return FSettings.Path(); }
     QString CaptionsPath() const { return FProgramDir + CaptionsFileName; }
+    // As LoadConfiguration read them, changed since by the operator's choices.
     QString ScannerName() const { return FScannerName; }
-    QString TemplateList() const { return FTemplateList; }
-    QString Language() const { return FLanguage; }
+    QString TemplateList() const { return FTemplates.List(); }
+    QString Language() const { return FCaptions.Language(); }
     QString ExportFilter() const { return FExportFilter; }
     QString ScanMode() const { return FScanMode; }
-    bool IsChineseFace() const;
+    // The face LoadConfiguration chose; not Chinese before it ran.
+    bool IsChineseFace() const { return FCaptions.Chinese(); }
+    const Captions &Texts() const override { return FCaptions; }
     // Set when the start could not be completed; the program then ends.
     bool StartFailed() const { return FStartFailed; }
     // True while a captured image is being processed.
@@ -144,19 +139,15 @@ private:
     // One position's row of a grid.
     static void ShowPosition(QTableWidget *grid, const PositionResult &position);
     void SetCaption(const QString &componentName, const QString &text);
-    QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of TemplateKeys
-    static TemplateValues ReadTemplate(const IniFile &ini, const QString &section,
-                                       bool builtInDefaults);
-    bool WriteTemplate(IniFile &ini, const QString &section) const;
+    QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of kTemplateKeys
+    // The box count and the fourteen fields, as a template is saved.
+    TemplateValues TemplateOnShow() const;
     bool SaveDefaultTemplate();
     // The values of the template selected in the list into the fields and
     // the preview outlines.
     void LoadSelectedTemplate();
     void ShowMessage(const QString &text);
     void ShowWarning(const QString &text);
-    // "WHAT could not be saved" with the settings file, in the face's
-    // language: WHAT is given in both.
-    void ShowSettingsNotStored(const QString &chineseWhat, const QString &englishWhat);
     // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
     void ChooseScanner(const QString &name);
 
@@ -190,19 +181,15 @@ private:
     // The acquisition component and the independent source lister.
     DUdazOvaza *OopsTwain1 = nullptr;
     ::Twain *Twain = nullptr;
-    QString FProgramDir;
+    QString FProgramDir;  // with a trailing separator
+    // Config.ini, the templates kept in it, and the face's texts.
+    Settings FSettings;
+    TemplateStore FTemplates;
+    Captions FCaptions = Captions::BuiltIn(false);
     QString FScannerName;
-    QString FTemplateList;
     QString FScanMode;
-    QString FLanguage;
     QString FExportFilter;
-    QString FMsg01;
-    QString FMsg02;
-    QString FMsg03;
-    QString FCells100;
-    QString FCells110;
-    QString FCells120;
-    QString FCells220;
+    // The English face's MSG01 for the export; FCaptions.ExportDone() says the same.
     bool FShown = false;
     bool FStartFailed = false;
     bool FCapturing = false;

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "U_QryScanner.h"
+#include "settings/captions.h"
 
 namespace {
 
@@ -40,14 +40,7 @@ ProgramDirectoryChoice ChooseProgramDirectory(const QString &executableDirectory
         choice.Directory = withSeparator(applicationDataDirectory);
         return choice;
     }
-    choice.Error = QStringLiteral(
-                       "程序无法启动：程序目录 %1 与用户数据目录 %2 均不可写入。\n"
-                       "The program cannot start: neither the program directory %1 nor "
-                       "the user data directory %2 can be written.")
-                       .arg(QDir::toNativeSeparators(executableDirectory),
-                            QDir::toNativeSeparators(applicationDataDirectory.isEmpty()
-                                                         ? QStringLiteral("(none)")
-                                                         : applicationDataDirectory));
+    choice.Error = Captions::NoWritableProgramDirectory(executableDirectory, applicationDataDirectory);
     return choice;
 }
 

@@ -97,8 +97,7 @@ void TFrm_QryScanner::Btn_SavePictureClick()
 {
     const QString failure = SavePictureThroughDialog(SavePictureDialog1, ui->Img_Scanner->Picture());
     if (!failure.isEmpty())
-        ShowWarning((IsChineseFace() ? QStringLiteral("图片未能保存：") : QStringLiteral("The picture was not saved: "))
-                    + failure);
+        ShowWarning(FCaptions.PictureNotSaved(failure));
 }
 
 void TFrm_QryScanner::Img_SquareDblClick(TImage *Sender)

@@ -48,12 +48,12 @@ void TFrm_QryScanner::Btn_SaveAllClick()
     } catch (const std::exception &error) {
         const QString cause = QString::fromStdString(error.what());
         QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
-                        (IsChineseFace() ? QStringLiteral("导出失败：") : QStringLiteral("Export failed: ")) + cause,
+                        FCaptions.ExportFailed(cause),
                         QMessageBox::Ok, this);
         box.exec();
         return;
     }
-    ShowMessage(IsChineseFace() ? QStringLiteral("Excel 文件导出完成！") : FMsg01);
+    ShowMessage(FCaptions.ExportDone());
     for (QLineEdit *field : BoxInformationFields())
         field->clear();
 }

@@ -201,7 +201,7 @@ void TFrm_QryScanner::OopsTwain1Captrue(QObject *, const QImage *bmp)
     if (!FLastScan.Succeeded()) {
         // The unattended command reports LastScan() itself.
         if (!FUnattended)
-            ShowWarning(ScanFailureText(FLastScan, IsChineseFace()));
+            ShowWarning(FCaptions.ScanFailed(FLastScan));
         return;
     }
     RPC_ShowBoxChange();

@@ -15,5 +15,4 @@ enum class TemplateNameProblem {
 
 TemplateNameProblem CheckTemplateName(const QString &name);
 
-// Why the name is refused, in the face's language; empty for None.
-QString TemplateNameProblemText(TemplateNameProblem problem, bool chinese);
+// Why a name is refused, in the face's language: Captions::TemplateNameRefused.

@@ -87,7 +87,7 @@ bool summarise(const TFrm_QryScanner &window)
 {
     const ScanOutcome &outcome = window.LastScan();
     if (!outcome.Succeeded()) {
-        fail(ScanFailureText(outcome, false));
+        fail(Captions::BuiltIn(false).ScanFailed(outcome));
         return false;
     }
     const size_t boxes = window.findChild<QComboBox *>(QStringLiteral("Cmb_BoxCount"))->currentIndex() == 1 ? 2 : 1;

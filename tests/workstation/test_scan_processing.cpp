@@ -17,6 +17,7 @@
 #include "fake_scan_bench.h"
 #include "ini_file.h"
 #include "scan/scan_outcome.h"
+#include "settings/captions.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ void TestScanProcessing::failureStopsTheHandler()
     QCOMPARE(int(outcome.Failure), failure);
     QCOMPARE(outcome.Box, failedBox);
     QCOMPARE(int(outcome.Boxes.size()), failedBox - 1);
-    QCOMPARE(shown.text, ScanFailureText(outcome, false));
+    QCOMPARE(shown.text, Captions::BuiltIn(false).ScanFailed(outcome));
     // The failed box has no results; box 1 before a failed box 2 keeps its own.
     QCOMPARE(bench.get<QTableWidget>("SG")->rowCount(), failedBox == 2 ? 100 : 1);
     QCOMPARE(bench.get<QLabel>("Lbl_Hint")->text(), failedBox == 2 ? QStringLiteral("100/0") : QString());

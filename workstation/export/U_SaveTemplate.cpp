@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "U_QryScanner.h"
+#include "settings/captions.h"
 #include "template_name.h"
 #include "ui_U_SaveTemplate.h"
 
@@ -50,11 +50,11 @@ void TfrmSaveTemplate::BtnSaveClick()
         return;
     }
     // The dialog's own captions are Chinese; its messages follow the window.
-    const auto *window = qobject_cast<const TFrm_QryScanner *>(parentWidget());
-    const bool chinese = window == nullptr || window->IsChineseFace();
+    const auto *window = dynamic_cast<const CaptionsOwner *>(parentWidget());
+    const Captions texts = window != nullptr ? window->Texts() : Captions::BuiltIn(true);
     // A blank name keeps its Chinese prompt in both faces, as it always did.
-    const QString text = problem == TemplateNameProblem::Empty ? QStringLiteral("请输入模版名称！")
-                                                               : TemplateNameProblemText(problem, chinese);
+    const QString text = problem == TemplateNameProblem::Empty ? Captions::BlankTemplateName()
+                                                               : texts.TemplateNameRefused(problem);
     QMessageBox::warning(this, ApplicationTitle(), text, QMessageBox::Ok);
     ui->edtTemplateName->setFocus();
 }

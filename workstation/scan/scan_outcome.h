@@ -31,6 +31,3 @@ struct ScanOutcome {
 
     bool Succeeded() const { return Failure == ScanFailure::None; }
 };
-
-// One sentence in the face's language, naming the box and the reason.
-QString ScanFailureText(const ScanOutcome &outcome, bool chinese);
