@@ -12,37 +12,13 @@
 #include <cstring>
 
 #include "global_memory.h"
+#include "twain_records.h"
 
 namespace {
 
 constexpr const char *kDefaultFileName = "TWAIN.TMP";
 constexpr std::uint32_t kPreferredStrip = 64 * 1024;
 constexpr std::uint32_t kLargestStrip = 1024 * 1024;
-
-// Reads the TW_ONEVALUE an application sends with MSG_SET.
-bool readOneValue(TW_HANDLE container, TW_ONEVALUE &value)
-{
-    if (GlobalSize(container) < sizeof value)
-        return false;
-    const void *bytes = GlobalLock(container);
-    if (!bytes)
-        return false;
-    std::memcpy(&value, bytes, sizeof value);
-    GlobalUnlock(container);
-    return true;
-}
-
-TW_HANDLE newOneValue(TW_UINT16 itemType, TW_UINT32 item)
-{
-    TW_HANDLE container = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
-    void *bytes = GlobalLock(container);
-    if (!bytes)
-        return nullptr;
-    const TW_ONEVALUE value{itemType, item};
-    std::memcpy(bytes, &value, sizeof value);
-    GlobalUnlock(container);
-    return container;
-}
 
 }  // namespace
 
@@ -58,15 +34,13 @@ DataSource::~DataSource()
 
 QString DataSource::ProductName() const
 {
-    return QString::fromUtf8(identity_.ProductName,
-                             static_cast<qsizetype>(strnlen(identity_.ProductName, sizeof identity_.ProductName)));
+    const std::string_view name = TextOf(identity_.ProductName);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 void DataSource::ResetCapabilities()
 {
-    xferMech_ = TWSX_NATIVE;
-    units_ = TWUN_INCHES;
-    pixelFlavor_ = TWPF_CHOCOLATE;
+    capabilities_.Reset();
     fileName_ = kDefaultFileName;
 }
 
@@ -229,92 +203,8 @@ TW_UINT16 DataSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMRE
 
 TW_UINT16 DataSource::Capability(TW_UINT16 msg, TW_CAPABILITY *cap)
 {
-    struct Entry {
-        TW_UINT16 itemType;
-        TW_UINT32 current;
-        TW_UINT32 byDefault;
-    };
-    Entry entry{};
-    switch (cap->Cap) {
-    case ICAP_XFERMECH:
-        entry = {TWTY_UINT16, xferMech_, TWSX_NATIVE};
-        break;
-    case ICAP_UNITS:
-        entry = {TWTY_UINT16, units_, TWUN_INCHES};
-        break;
-    case ICAP_PIXELFLAVOR:
-        entry = {TWTY_UINT16, pixelFlavor_, TWPF_CHOCOLATE};
-        break;
-    case CAP_FEEDERENABLED:
-    case CAP_AUTOFEED:
-        // Flatbeds: no feeder, so neither can be switched on.
-        entry = {TWTY_BOOL, 0, 0};
-        break;
-    default:
-        return Fail(TWCC_CAPUNSUPPORTED);
-    }
-
-    auto store = [&](TW_UINT32 value) {
-        switch (cap->Cap) {
-        case ICAP_XFERMECH:
-            xferMech_ = static_cast<TW_UINT16>(value);
-            break;
-        case ICAP_UNITS:
-            units_ = static_cast<TW_UINT16>(value);
-            break;
-        case ICAP_PIXELFLAVOR:
-            pixelFlavor_ = static_cast<TW_UINT16>(value);
-            break;
-        default:
-            break;
-        }
-    };
-    auto answer = [&](TW_UINT32 value) {
-        cap->ConType = TWON_ONEVALUE;
-        cap->hContainer = newOneValue(entry.itemType, value);
-        return cap->hContainer ? TWRC_SUCCESS : Fail(TWCC_LOWMEMORY);
-    };
-
-    switch (msg) {
-    case MSG_GET:
-    case MSG_GETCURRENT:
-        return answer(entry.current);
-    case MSG_GETDEFAULT:
-        return answer(entry.byDefault);
-    case MSG_RESET:
-        if (state_ != 4)
-            return Fail(TWCC_SEQERROR);
-        store(entry.byDefault);
-        return answer(entry.byDefault);
-    case MSG_SET: {
-        if (state_ != 4)
-            return Fail(TWCC_SEQERROR);
-        TW_ONEVALUE value{};
-        if (cap->ConType != TWON_ONEVALUE || !readOneValue(cap->hContainer, value))
-            return Fail(TWCC_BADVALUE);
-        bool allowed = false;
-        switch (cap->Cap) {
-        case ICAP_XFERMECH:
-            allowed = value.Item <= TWSX_MEMORY;
-            break;
-        case ICAP_UNITS:
-            allowed = value.Item == TWUN_INCHES || value.Item == TWUN_CENTIMETERS;
-            break;
-        case ICAP_PIXELFLAVOR:
-            allowed = value.Item == TWPF_CHOCOLATE || value.Item == TWPF_VANILLA;
-            break;
-        default:
-            allowed = value.Item == 0;
-            break;
-        }
-        if (!allowed)
-            return Fail(TWCC_BADVALUE);
-        store(value.Item);
-        return TWRC_SUCCESS;
-    }
-    default:
-        return Fail(TWCC_CAPBADOPERATION);
-    }
+    const TW_UINT16 condition = capabilities_.Negotiate(msg, cap, state_ == 4);
+    return condition == TWCC_SUCCESS ? TWRC_SUCCESS : Fail(condition);
 }
 
 TW_UINT16 DataSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE *ui)
@@ -384,8 +274,7 @@ TW_UINT16 DataSource::SetupFileTransfer(TW_UINT16 msg, TW_SETUPFILEXFER *setup)
     case MSG_GET:
     case MSG_GETDEFAULT: {
         const QByteArray name = msg == MSG_GET ? fileName_ : QByteArray(kDefaultFileName);
-        std::memset(setup->FileName, 0, sizeof setup->FileName);
-        std::memcpy(setup->FileName, name.constData(), static_cast<std::size_t>(std::min<qsizetype>(name.size(), 255)));
+        CopyText(setup->FileName, std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
         setup->Format = TWFF_BMP;
         setup->VRefNum = 0;
         return TWRC_SUCCESS;
@@ -435,7 +324,7 @@ std::optional<TW_UINT16> DataSource::NoImageAnswer()
 
 TW_UINT16 DataSource::NativeTransfer(TW_HANDLE *image)
 {
-    if (state_ != 6 || xferMech_ != TWSX_NATIVE)
+    if (state_ != 6 || capabilities_.XferMech() != TWSX_NATIVE)
         return Fail(TWCC_SEQERROR);
     if (auto answer = NoImageAnswer())
         return *answer;
@@ -455,7 +344,7 @@ TW_UINT16 DataSource::NativeTransfer(TW_HANDLE *image)
 
 TW_UINT16 DataSource::FileTransfer()
 {
-    if (state_ != 6 || xferMech_ != TWSX_FILE)
+    if (state_ != 6 || capabilities_.XferMech() != TWSX_FILE)
         return Fail(TWCC_SEQERROR);
     if (auto answer = NoImageAnswer())
         return *answer;
@@ -471,7 +360,7 @@ TW_UINT16 DataSource::FileTransfer()
 
 TW_UINT16 DataSource::MemoryTransfer(TW_IMAGEMEMXFER *strip)
 {
-    if ((state_ != 6 && state_ != 7) || xferMech_ != TWSX_MEMORY)
+    if ((state_ != 6 && state_ != 7) || capabilities_.XferMech() != TWSX_MEMORY)
         return Fail(TWCC_SEQERROR);
     if (auto answer = NoImageAnswer())
         return *answer;
@@ -494,7 +383,7 @@ TW_UINT16 DataSource::MemoryTransfer(TW_IMAGEMEMXFER *strip)
             GlobalUnlock(locked);
         return Fail(TWCC_BADVALUE);
     }
-    CopyMemoryRows(*image_, nextMemoryRow_, rows, pixelFlavor_, out);
+    CopyMemoryRows(*image_, nextMemoryRow_, rows, capabilities_.PixelFlavor(), out);
     if (locked)
         GlobalUnlock(locked);
     strip->Compression = TWCP_NONE;
@@ -515,7 +404,7 @@ TW_UINT16 DataSource::ImageInfo(TW_IMAGEINFO *info)
         return Fail(TWCC_SEQERROR);
     if (!image_)
         return Fail(outcome_ == Outcome::Cancelled ? TWCC_OPERATIONERROR : outcomeCondition_);
-    *info = ImageInfoOf(*image_, units_);
+    *info = ImageInfoOf(*image_, capabilities_.Units());
     return TWRC_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 // The TWAIN side of a data source: states 4 to 7, the capabilities the
-// workstation negotiates, the user interface, events, pending transfers and
-// the native, file and memory transfers. Subclasses only acquire the image.
+// workstation negotiates (kept in a CapabilityTable), the user interface,
+// events, pending transfers and the native, file and memory transfers.
+// Subclasses only acquire the image.
 #pragma once
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "capability_table.h"
 #include "scanned_image.h"
 #include "twain_types.h"
 #include "window_messages.h"
@@ -80,9 +82,7 @@ private:
     bool showUI_ = false;
     bool scanning_ = false;
     unsigned scanNumber_ = 0;
-    TW_UINT16 xferMech_ = TWSX_NATIVE;
-    TW_UINT16 units_ = TWUN_INCHES;
-    TW_UINT16 pixelFlavor_ = TWPF_CHOCOLATE;
+    CapabilityTable capabilities_;
     QByteArray fileName_;
     Outcome outcome_ = Outcome::Failed;
     TW_UINT16 outcomeCondition_ = TWCC_SUCCESS;

@@ -12,30 +12,22 @@
 
 #include "manager_settings.h"
 #include "sane_frames.h"
+#include "twain_records.h"
 
 namespace {
 
-template <std::size_t N> void copyText(char (&field)[N], const std::string &text)
-{
-    std::memset(field, 0, N);
-    std::strncpy(field, text.c_str(), N - 1);
-}
-
 TW_IDENTITY identityOf(const SaneDeviceInfo &device, const std::string &productName)
 {
-    TW_IDENTITY identity{};
-    identity.Version.MajorNum = 1;
-    identity.Version.MinorNum = 0;
-    identity.Version.Language = 13;  // TWLG_ENGLISH_USA
-    identity.Version.Country = TWCY_USA;
-    copyText(identity.Version.Info, device.name);
-    identity.ProtocolMajor = 1;
-    identity.ProtocolMinor = 9;
-    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    copyText(identity.Manufacturer, device.vendor);
-    copyText(identity.ProductFamily, device.type);
-    copyText(identity.ProductName, productName);
-    return identity;
+    return MakeIdentity({.majorNum = 1,
+                         .minorNum = 0,
+                         .language = TWLG_ENGLISH_USA,
+                         .country = TWCY_USA,
+                         .info = device.name,
+                         .protocolMajor = 1,
+                         .protocolMinor = 9,
+                         .manufacturer = device.vendor,
+                         .productFamily = device.type,
+                         .productName = productName});
 }
 
 struct Option {

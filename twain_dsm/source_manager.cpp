@@ -27,7 +27,7 @@ std::string fitProductName(std::string text)
     return text.substr(0, cut);
 }
 
-std::string trimmed(const std::string &text)
+std::string withoutOuterSpaces(const std::string &text)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -75,7 +75,7 @@ void SourceManager::ListSaneSources()
     for (const auto &source : sources_)
         names.insert(source->ProductName().toStdString());
     for (const SaneDeviceInfo &device : SaneDevices()) {
-        std::string base = trimmed(device.vendor + " " + device.model);
+        std::string base = withoutOuterSpaces(device.vendor + " " + device.model);
         if (base.empty())
             base = device.name;
         // Product names tell sources apart, so a second device of the

@@ -1,41 +1,31 @@
 #include "virtual_flatbed.h"
 
-#include <cstring>
-
 #include "flatbed_picture.h"
 #include "manager_settings.h"
+#include "twain_records.h"
 
 namespace {
 
 // The scan bed the workstation assumes, 216 mm wide.
 constexpr double kBedWidthInches = 216 / 25.4;
 
-template <std::size_t N> void copyText(char (&field)[N], const char *text)
+TW_IDENTITY flatbedIdentity()
 {
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
+    return MakeIdentity({.majorNum = 1,
+                         .minorNum = 0,
+                         .language = TWLG_ENGLISH_USA,
+                         .country = TWCY_USA,
+                         .info = "Picture file scanner 1.0",
+                         .protocolMajor = 1,
+                         .protocolMinor = 9,
+                         .manufacturer = "Orvanta",
+                         .productFamily = "Virtual Scanner",
+                         .productName = "Virtual Flatbed"});
 }
 
 }  // namespace
 
-VirtualFlatbed::VirtualFlatbed() : DataSource(MakeIdentity()) {}
-
-TW_IDENTITY VirtualFlatbed::MakeIdentity()
-{
-    TW_IDENTITY identity{};
-    identity.Version.MajorNum = 1;
-    identity.Version.MinorNum = 0;
-    identity.Version.Language = 13;  // TWLG_ENGLISH_USA
-    identity.Version.Country = TWCY_USA;
-    copyText(identity.Version.Info, "Picture file scanner 1.0");
-    identity.ProtocolMajor = 1;
-    identity.ProtocolMinor = 9;
-    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    copyText(identity.Manufacturer, "Orvanta");
-    copyText(identity.ProductFamily, "Virtual Scanner");
-    copyText(identity.ProductName, "Virtual Flatbed");
-    return identity;
-}
+VirtualFlatbed::VirtualFlatbed() : DataSource(flatbedIdentity()) {}
 
 void VirtualFlatbed::StartScan()
 {

@@ -8,8 +8,6 @@ class VirtualFlatbed : public DataSource {
 public:
     VirtualFlatbed();
 
-    static TW_IDENTITY MakeIdentity();
-
 protected:
     void StartScan() override;
 };

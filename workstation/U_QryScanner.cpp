@@ -21,12 +21,11 @@
 #include "scan/decoder_binding.h"
 #include "twain/dudazovaza.h"
 #include "twain/twain_lister.h"
-#include "embedded_files.h"
+#include "installation.h"
 #include "export/U_SaveTemplate.h"
 #include "ini_file.h"
 #include "picture_save.h"
 #include "program_directory.h"
-#include "stale_temporaries.h"
 #include "template_name.h"
 #include "ui_U_QryScanner.h"
 
@@ -169,23 +168,7 @@ void TFrm_QryScanner::FormCreate()
     if (QFileInfo(QStringLiteral("logo.ico")).isFile())
         QApplication::setWindowIcon(QIcon(QStringLiteral("logo.ico")));
 
-    // Written only when missing, so an edited Config.ini survives every start.
-    // There are no hidden or system attributes to set on this file system.
-    ExtractRes(QString::fromLatin1(kResourceLibraryName), QString::fromLatin1(kResourceLibraryType),
-               FProgramDir + QString::fromLatin1(kDecoderLibraryFile));
-    ExtractRes(QString::fromLatin1(kResourceConfigName), QString::fromLatin1(kResourceConfigType),
-               ConfigPath());
-    ExtractRes(QString::fromLatin1(kResourceCaptionsName), QString::fromLatin1(kResourceCaptionsType),
-               CaptionsPath());
-
-    // Temporaries and position image folders that a killed or crashed run
-    // left behind.
-    RemoveStaleTemporaries(FProgramDir);
-
-    FDecoderError.clear();
-    QString why;
-    if (!BindDecoder(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), &why))
-        FDecoderError = why.isEmpty() ? QStringLiteral("?") : why;
+    FDecoderError = PrepareInstallation(FProgramDir).DecoderError;
 }
 
 void TFrm_QryScanner::showEvent(QShowEvent *event)

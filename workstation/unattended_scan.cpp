@@ -1,16 +1,18 @@
 #include "unattended_scan.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
 
-#include "U_QryScanner.h"
-#include "scan/decoder_binding.h"
+#include "export/results_export.h"
+#include "installation.h"
+#include "program_directory.h"
+#include "scan/scan_job.h"
+#include "settings/captions.h"
+#include "settings/settings.h"
+#include "settings/template_store.h"
 #include "twain/dudazovaza.h"
 
 namespace {
@@ -30,77 +32,45 @@ void fail(const QString &why)
     printLine(stderr, QStringLiteral("Orvanta: ") + why);
 }
 
-bool selectTemplate(TFrm_QryScanner &window, const QString &name)
+// The template the window would use: the one asked for, else the configured
+// one, else the default; names match in any letter case and the blank name
+// is the default template. False, with the reason, for an unknown name.
+bool chooseTemplate(const TemplateStore &templates, const Settings &settings, const QCommandLineParser &parser,
+                    const QCommandLineOption &templateOption, QString &name)
 {
-    // Used for this run only: the configured template stays what it was.
-    if (!window.UseTemplate(name)) {
-        const auto *templates = window.findChild<QComboBox *>(QStringLiteral("Cmb_TemplateList"));
-        QStringList names;
-        for (int i = 0; i < templates->count(); ++i)
-            if (!templates->itemText(i).trimmed().isEmpty())
-                names << templates->itemText(i);
-        fail(QStringLiteral("there is no template \"%1\"; the templates are: %2").arg(name, names.join(QStringLiteral(", "))));
-        return false;
+    const QStringList names = templates.Names();
+    const bool asked = parser.isSet(templateOption);
+    const QString wanted = asked ? parser.value(templateOption) : settings.DefaultTemplateDesc();
+    name.clear();
+    for (const QString &candidate : names) {
+        if (QString::compare(candidate, wanted, Qt::CaseInsensitive) == 0) {
+            name = candidate;
+            return true;
+        }
     }
-    return true;
-}
-
-// Presses SCAN and lets the window process the source's notifications until
-// the image has been handled or the source has closed without one.
-bool scan(TFrm_QryScanner &window)
-{
-    DUdazOvaza *twain = window.TwainComponent();
-    bool captured = false;
-    bool gotImage = false;
-    QStringList errors;
-    // Connected after the window's handler, so this runs once it is done.
-    const auto onCapture = QObject::connect(twain, &DUdazOvaza::OnCaptrue, [&](QObject *, const QImage *bmp) {
-        captured = true;
-        gotImage = bmp != nullptr && !bmp->isNull();
-    });
-    const auto onError = QObject::connect(twain, &DUdazOvaza::OnErrorMessage,
-                                          [&](QObject *, const QString &message) { errors << message; });
-    window.Btn_ReadAllClick();
-    const QDeadlineTimer deadline(kScanTimeoutMs);
-    while (!captured && twain->DSMOpen() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    // Let the component end the transfer and close the source.
-    while (twain->DSMOpen() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QObject::disconnect(onCapture);
-    QObject::disconnect(onError);
-
-    if (gotImage)
+    if (!asked || wanted.isEmpty())
         return true;
-    QString why = captured ? QStringLiteral("the scanner delivered no image")
-                           : deadline.hasExpired() ? QStringLiteral("the scanner did not answer within %1 minutes").arg(kScanTimeoutMs / 60000)
-                                                   : QStringLiteral("the scan did not start");
-    if (!errors.isEmpty())
-        why += QStringLiteral(" (") + errors.join(QStringLiteral("; ")) + QLatin1Char(')');
-    fail(why);
+    fail(QStringLiteral("there is no template \"%1\"; the templates are: %2").arg(wanted, names.join(QStringLiteral(", "))));
     return false;
 }
 
-// "Box N: D decoded, F failed" for each box of the template, from what the
-// window's processing gave; false, with the reason, when it stopped.
-bool summarise(const TFrm_QryScanner &window)
+// What SAVE AS saves after this scan in the window: each box's grid, its
+// information captions with nothing typed, its page caption.
+ResultsExport resultsOf(const ScanResult &scan, const Captions &captions, int boxCount, bool merge)
 {
-    const ScanOutcome &outcome = window.LastScan();
-    if (!outcome.Succeeded()) {
-        fail(Captions::BuiltIn(false).ScanFailed(outcome));
-        return false;
+    ResultsExport results;
+    results.BoxCount = boxCount;
+    results.Merge = merge;
+    for (int box = 1; box <= 2; ++box) {
+        const BoxResult *result = scan.Box(box);
+        BoxExport &exported = results.Boxes[static_cast<size_t>(box - 1)];
+        exported.Grid = GridTextOf(captions.GridHeaders(box), result != nullptr ? *result : BoxResult{});
+        const std::array<QString, 4> information = captions.BoxInformationCaptions(box);
+        for (size_t k = 0; k < information.size(); ++k)
+            exported.Information[k].caption = information[k];
+        exported.PageCaption = captions.BoxPageCaption(box);
     }
-    const size_t boxes = window.findChild<QComboBox *>(QStringLiteral("Cmb_BoxCount"))->currentIndex() == 1 ? 2 : 1;
-    if (outcome.Boxes.size() != boxes) {
-        fail(QStringLiteral("the scanned image was not processed"));
-        return false;
-    }
-    for (size_t box = 0; box < boxes; ++box)
-        printLine(stdout, QStringLiteral("Box %1: %2 decoded, %3 failed")
-                              .arg(box + 1)
-                              .arg(outcome.Boxes[box].Decoded)
-                              .arg(outcome.Boxes[box].Failed));
-    return true;
+    return results;
 }
 
 }  // namespace
@@ -140,22 +110,55 @@ int RunUnattendedScan(const QString &programDirectory, const QStringList &argume
     }
     const QString output = QFileInfo(parser.value(outputOption)).absoluteFilePath();
 
-    TFrm_QryScanner window(programDirectory);
-    window.SetUnattended(true);
-    window.show();
-    if (window.StartFailed())
-        return kUnattendedFailed;
-    if (!window.DecoderError().isEmpty()) {
-        fail(QStringLiteral("the decoder library %1 could not be loaded: %2")
-                 .arg(programDirectory + QString::fromLatin1(kDecoderLibraryFile), window.DecoderError()));
+    const Installation installation = PrepareInstallation(programDirectory);
+    // Without its settings file the program cannot keep templates.
+    if (!QFileInfo(installation.ConfigPath()).isFile()) {
+        ReportStartupFailure(Captions::SettingsFileUnwritable(installation.ConfigPath()), false);
         return kUnattendedFailed;
     }
-    if (parser.isSet(templateOption) && !selectTemplate(window, parser.value(templateOption)))
+    if (!installation.DecoderError.isEmpty()) {
+        fail(QStringLiteral("the decoder library %1 could not be loaded: %2")
+                 .arg(installation.DecoderPath(), installation.DecoderError));
         return kUnattendedFailed;
-    if (!scan(window) || !summarise(window))
+    }
+    Settings settings(installation.ConfigPath());
+    TemplateStore templates(settings);
+    templates.Load();
+    const Captions captions(settings.Language(), installation.CaptionsPath());
+    // Used for this run only: the configured template stays what it was.
+    QString templateName;
+    if (!chooseTemplate(templates, settings, parser, templateOption, templateName))
         return kUnattendedFailed;
+
+    ScanRequest request;
+    request.TemplateName = templateName.trimmed();
+    request.Values = templates.Read(templateName);
+    request.BoxCount = request.Values[kBoxCountKey].trimmed() == QLatin1String("1") ? 1 : 2;
+    request.Values[kBoxCountKey] = QString::number(request.BoxCount);
+    request.BoxCaptions = {captions.BoxPageCaption(1), captions.BoxPageCaption(2)};
+    request.Source = settings.ScannerId();
+
+    // The source's notifications need an object to arrive at, not a window.
+    QObject host;
+    DUdazOvaza twain(&host);
+    ScanJob job(&twain, request);
+    ScanObserver quiet;
+    if (!job.Run(kScanTimeoutMs, quiet)) {
+        fail(job.Error());
+        return kUnattendedFailed;
+    }
+    const ScanOutcome &outcome = job.Outcome();
+    if (!outcome.Succeeded()) {
+        fail(Captions::BuiltIn(false).ScanFailed(outcome));
+        return kUnattendedFailed;
+    }
+    for (size_t box = 0; box < outcome.Boxes.size(); ++box)
+        printLine(stdout, QStringLiteral("Box %1: %2 decoded, %3 failed")
+                              .arg(box + 1)
+                              .arg(outcome.Boxes[box].Decoded)
+                              .arg(outcome.Boxes[box].Failed));
     try {
-        window.ExportResults(output);
+        ExportResults(resultsOf(job.Result(), captions, request.BoxCount, settings.MergeExport()), output);
     } catch (const std::exception &error) {
         fail(QStringLiteral("the results were not saved: ") + QString::fromStdString(error.what()));
         return kUnattendedFailed;

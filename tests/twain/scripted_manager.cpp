@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "global_memory.h"
+#include "twain_records.h"
 
 namespace {
 
@@ -69,37 +70,16 @@ QString capName(TW_UINT16 cap)
     }
 }
 
-bool readOneValue(TW_HANDLE container, TW_ONEVALUE &value)
-{
-    if (GlobalSize(container) < sizeof value)
-        return false;
-    const void *bytes = GlobalLock(container);
-    if (!bytes)
-        return false;
-    std::memcpy(&value, bytes, sizeof value);
-    GlobalUnlock(container);
-    return true;
-}
-
-TW_HANDLE oneValue(TW_UINT16 type, TW_UINT32 item)
-{
-    TW_HANDLE container = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
-    const TW_ONEVALUE value{type, item};
-    std::memcpy(GlobalLock(container), &value, sizeof value);
-    GlobalUnlock(container);
-    return container;
-}
-
 QString productName(const TW_IDENTITY &identity)
 {
-    return QString::fromUtf8(identity.ProductName, static_cast<qsizetype>(strnlen(identity.ProductName, 34)));
+    const std::string_view name = TextOf(identity.ProductName);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 void setProductName(TW_IDENTITY &identity, const QString &name)
 {
-    std::memset(identity.ProductName, 0, sizeof identity.ProductName);
-    const QByteArray bytes = name.toUtf8().left(33);
-    std::memcpy(identity.ProductName, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const QByteArray bytes = name.toUtf8();
+    CopyText(identity.ProductName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
@@ -169,7 +149,7 @@ QString ScriptedManager::Details(TW_UINT16 dat, TW_UINT16 msg, const ScriptedCal
         const auto *cap = static_cast<const TW_CAPABILITY *>(call.data);
         QString text = QLatin1Char(' ') + capName(cap->Cap);
         TW_ONEVALUE value{};
-        if (msg == MSG_SET && readOneValue(cap->hContainer, value))
+        if (msg == MSG_SET && ReadOneValue(cap->hContainer, value))
             text += QStringLiteral("=%1").arg(value.Item);
         if (cap->ConType != TWON_ONEVALUE)
             text += QStringLiteral(" ConType=%1").arg(cap->ConType, 0, 16);
@@ -253,7 +233,7 @@ TW_UINT16 ScriptedManager::Standard(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, 
         auto *cap = static_cast<TW_CAPABILITY *>(call.data);
         if (msg == MSG_SET) {
             TW_ONEVALUE value{};
-            if (!readOneValue(cap->hContainer, value))
+            if (!ReadOneValue(cap->hContainer, value))
                 return TWRC_FAILURE;
             if (!ignoreSet[cap->Cap])
                 capabilities[cap->Cap] = value.Item;
@@ -261,7 +241,7 @@ TW_UINT16 ScriptedManager::Standard(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, 
         }
         const TW_UINT16 type = cap->Cap == CAP_FEEDERENABLED || cap->Cap == CAP_AUTOFEED ? TWTY_BOOL : TWTY_UINT16;
         cap->ConType = TWON_ONEVALUE;
-        cap->hContainer = oneValue(type, capabilities[cap->Cap]);
+        cap->hContainer = NewOneValue(type, capabilities[cap->Cap]);
         return TWRC_SUCCESS;
     }
     if (dg == DG_CONTROL && dat == DAT_USERINTERFACE) {
@@ -297,9 +277,8 @@ TW_UINT16 ScriptedManager::Standard(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, 
             setFileName = QString::fromUtf8(setup->FileName);
             return TWRC_SUCCESS;
         }
-        std::memset(setup->FileName, 0, sizeof setup->FileName);
         const QByteArray name = defaultFileName.toUtf8();
-        std::memcpy(setup->FileName, name.constData(), static_cast<std::size_t>(name.size()));
+        CopyText(setup->FileName, std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
         setup->Format = TWFF_BMP;
         return TWRC_SUCCESS;
     }

@@ -15,6 +15,7 @@
 #include "dudazovaza.h"
 #include "global_memory.h"
 #include "scripted_manager.h"
+#include "twain_records.h"
 #include "window_messages.h"
 
 namespace {
@@ -230,10 +231,14 @@ private slots:
         QCOMPARE(GlobalBlockCount(), SIZE_T{0});
     }
 
-    void constructionNeedsAWidget()
+    void constructionNeedsAnOwner()
     {
-        QObject notAWidget;
-        QVERIFY_THROWS_EXCEPTION(std::bad_cast, DUdazOvaza{&notAWidget});
+        QVERIFY_THROWS_EXCEPTION(std::bad_cast, DUdazOvaza{nullptr});
+        // Without a window any object takes the source's notifications.
+        QObject windowless;
+        const DUdazOvaza headless(&windowless);
+        QVERIFY(headless.OwnerWindowHandle() != nullptr);
+        QCOMPARE(WidgetOfHandle(headless.OwnerWindowHandle()), nullptr);
         QCOMPARE(twain->ApplicationIdentity().ProtocolMajor, TW_UINT16{1});
         QCOMPARE(twain->ApplicationIdentity().ProtocolMinor, TW_UINT16{7});
         QCOMPARE(twain->ApplicationIdentity().Version.MajorNum, TW_UINT16{4});
@@ -390,10 +395,7 @@ private slots:
             return [value](const ScriptedCall &call) {
                 auto *cap = static_cast<TW_CAPABILITY *>(call.data);
                 cap->ConType = TWON_ONEVALUE;
-                cap->hContainer = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
-                const TW_ONEVALUE one{TWTY_BOOL, value};
-                std::memcpy(GlobalLock(cap->hContainer), &one, sizeof one);
-                GlobalUnlock(cap->hContainer);
+                cap->hContainer = NewOneValue(TWTY_BOOL, value);
                 return TWRC_SUCCESS;
             };
         };

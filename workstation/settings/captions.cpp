@@ -60,6 +60,28 @@ QStringList Captions::HelpLines() const
     return lines;
 }
 
+// The Chinese face shows the forms' own captions; the export without a
+// window needs them too.
+QString Captions::BoxPageCaption(int box) const
+{
+    if (m_chinese)
+        return box == 2 ? QStringLiteral("冻存盒显示(Box2)") : QStringLiteral("冻存盒显示(Box1)");
+    return Caption(box == 2 ? QStringLiteral("TS_Box2") : QStringLiteral("TS"));
+}
+
+std::array<QString, 4> Captions::BoxInformationCaptions(int box) const
+{
+    if (m_chinese)
+        return {QStringLiteral("冻存盒编号："), QStringLiteral("冻存盒信息："), QStringLiteral("冻存盒型号："),
+                QStringLiteral("存放位置：")};
+    static const char *const keys[2][4] = {{"lblbox_01", "lblbox_03", "lblbox_02", "lblbox_04"},
+                                           {"LB2_BoxCode", "LB2_BoxInfo", "LB2_BoxType", "LB2_Location"}};
+    std::array<QString, 4> captions;
+    for (size_t k = 0; k < captions.size(); ++k)
+        captions[k] = Caption(QString::fromLatin1(keys[box == 2 ? 1 : 0][k]));
+    return captions;
+}
+
 QStringList Captions::GridHeaders(int box) const
 {
     const bool box2 = box == 2;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <span>
 
@@ -44,6 +45,11 @@ public:
     static std::span<const char *const> ComponentKeys();
     // Line1 .. Line13 of the help page.
     QStringList HelpLines() const;
+    // The caption of box 1's or box 2's page.
+    QString BoxPageCaption(int box) const;
+    // The captions of box 1's or box 2's information fields, in the order
+    // exported: box code, box information, box type, location.
+    std::array<QString, 4> BoxInformationCaptions(int box) const;
     // Headers of box 1 or 2 for every reset after the first: the English
     // face then heads both grids with Cells100 and Cells110.
     QStringList GridHeaders(int box) const;

@@ -1,72 +1,31 @@
 #include "dudazovaza.h"
 
 #include <QMetaMethod>
-#include <QWidget>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
-#include "dib_image.h"
-
-namespace {
-
-// Copies a text into a TWAIN string field, cut so that a NUL always ends it.
-template <std::size_t N> void copyText(char (&field)[N], const char *text)
-{
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
-}
-
-// The Item of a TW_ONEVALUE container; false when the block is not one.
-bool readContainerItem(HGLOBAL container, TW_UINT32 &item)
-{
-    item = 0;
-    if (GlobalSize(container) < sizeof(TW_ONEVALUE))
-        return false;
-    const void *bytes = GlobalLock(container);
-    if (!bytes)
-        return false;
-    TW_ONEVALUE value;
-    std::memcpy(&value, bytes, sizeof value);
-    GlobalUnlock(container);
-    item = value.Item;
-    return true;
-}
-
-bool writeContainer(HGLOBAL container, TW_UINT16 itemType, TW_UINT32 item)
-{
-    if (GlobalSize(container) < sizeof(TW_ONEVALUE))
-        return false;
-    void *bytes = GlobalLock(container);
-    if (!bytes)
-        return false;
-    const TW_ONEVALUE value{itemType, item};
-    std::memcpy(bytes, &value, sizeof value);
-    GlobalUnlock(container);
-    return true;
-}
-
-}  // namespace
+#include "capability_calls.h"
+#include "twain_records.h"
+#include "twain_transfers.h"
 
 DUdazOvaza::DUdazOvaza(QObject *owner) : QObject(owner)
 {
-    auto *widget = qobject_cast<QWidget *>(owner);
-    if (!widget)
+    if (!owner)
         throw std::bad_cast();
-    owner_ = widget;
-    ownerHandle_ = WindowHandleOf(widget);
+    owner_ = owner;
+    ownerHandle_ = WindowHandleOf(owner);
 
-    appIdentity_.Id = 0;
-    appIdentity_.Version.MajorNum = 4;
-    appIdentity_.Version.MinorNum = 0;
-    appIdentity_.Version.Language = TWLG_CHINESE_SIMPLIFIED;
-    appIdentity_.Version.Country = TWCY_CHINA;
-    copyText(appIdentity_.Version.Info, "DUdazOvaza 4.0");
-    appIdentity_.ProtocolMajor = 1;
-    appIdentity_.ProtocolMinor = 7;
-    appIdentity_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    copyText(appIdentity_.Manufacturer, "Velmora");
-    copyText(appIdentity_.ProductFamily, "Orvanta Workstation");
-    copyText(appIdentity_.ProductName, "DUdazOvaza TWAIN Component");
+    appIdentity_ = MakeIdentity({.majorNum = 4,
+                                 .minorNum = 0,
+                                 .language = TWLG_CHINESE_SIMPLIFIED,
+                                 .country = TWCY_CHINA,
+                                 .info = "DUdazOvaza 4.0",
+                                 .protocolMajor = 1,
+                                 .protocolMinor = 7,
+                                 .manufacturer = "Velmora",
+                                 .productFamily = "Orvanta Workstation",
+                                 .productName = "DUdazOvaza TWAIN Component"});
 }
 
 DUdazOvaza::~DUdazOvaza()
@@ -76,8 +35,8 @@ DUdazOvaza::~DUdazOvaza()
 
 QString DUdazOvaza::ProductNameOf(const TW_IDENTITY &identity)
 {
-    const std::size_t length = strnlen(identity.ProductName, sizeof identity.ProductName);
-    return QString::fromUtf8(identity.ProductName, static_cast<qsizetype>(length));
+    const std::string_view name = TextOf(identity.ProductName);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 TW_UINT16 DUdazOvaza::Call(TW_IDENTITY *dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
@@ -181,12 +140,11 @@ TW_UINT16 DUdazOvaza::CloseDS()
 
 TW_UINT16 DUdazOvaza::SetXferMech()
 {
-    HGLOBAL container = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
+    HGLOBAL container = NewOneValue(TWTY_UINT16, static_cast<TW_UINT32>(transferType_));
     if (!container) {
         ReportError(QStringLiteral("Memory Allocation Failed. (MSG_SET/ICAP_XFERMECH)"), true);
         return TWRC_FAILURE;
     }
-    writeContainer(container, TWTY_UINT16, static_cast<TW_UINT32>(transferType_));
     TW_CAPABILITY cap{ICAP_XFERMECH, TWON_ONEVALUE, container};
     const TW_UINT16 rc = CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
     GlobalFree(container);
@@ -195,87 +153,25 @@ TW_UINT16 DUdazOvaza::SetXferMech()
     return rc;
 }
 
-TW_UINT16 DUdazOvaza::GetOneValue(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16 conType, TW_UINT32 &item,
-                                  TW_UINT16 *answerConType)
-{
-    item = 0;
-    TW_CAPABILITY query{cap, conType, nullptr};
-    const TW_UINT16 rc = CallSource(DG_CONTROL, DAT_CAPABILITY, msg, &query);
-    if (rc != TWRC_SUCCESS)
-        return rc;
-    if (answerConType)
-        *answerConType = query.ConType;
-    readContainerItem(query.hContainer, item);
-    GlobalFree(query.hContainer);
-    return rc;
-}
-
 TW_UINT16 DUdazOvaza::NegotiateAutoFeed()
 {
     if (!autoFeed_)
         return TWRC_SUCCESS;
-
-    // The feeder: queried into a container that is then written and sent back.
-    TW_CAPABILITY feeder{CAP_FEEDERENABLED, TWON_ONEVALUE, nullptr};
-    TW_UINT16 rc = CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &feeder);
-    if (rc != TWRC_SUCCESS) {
-        ReportError(QStringLiteral("Error get AutoFeed. (DG_CONTROL/DAT_CAPABILITY/MSG_GET)"), true);
-        return rc;
-    }
-    TW_UINT32 item = 0;
-    readContainerItem(feeder.hContainer, item);
-    if (item == 0) {
-        HGLOBAL container = feeder.hContainer;
-        if (!writeContainer(container, TWTY_BOOL, 1)) {
-            GlobalFree(container);
-            container = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
-            writeContainer(container, TWTY_BOOL, 1);
-        }
-        TW_CAPABILITY set{CAP_FEEDERENABLED, TWON_ONEVALUE, container};
-        rc = container ? CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &set) : TWRC_FAILURE;
-        GlobalFree(container);
-        if (rc != TWRC_SUCCESS) {
-            ReportError(QStringLiteral("Error Get AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_SET)"), true);
-            return rc;
-        }
-        rc = GetOneValue(CAP_FEEDERENABLED, MSG_GET, TWON_ONEVALUE, item, nullptr);
-        if (rc != TWRC_SUCCESS) {
-            ReportError(QStringLiteral("Error Get AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_GET)"), true);
-            return rc;
-        }
-        if (item == 0)
-            return TWRC_FAILURE;
-    } else {
-        GlobalFree(feeder.hContainer);
-    }
-
-    // Automatic feeding. A refused first query is taken like a refused read-back.
-    TW_CAPABILITY autoFeed{CAP_AUTOFEED, TWON_ONEVALUE, nullptr};
-    rc = CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &autoFeed);
+    const SourceCall callSource = std::bind_front(&DUdazOvaza::CallSource, this);
+    const auto fatal = [this](const QString &text) { ReportError(text, true); };
+    // The feeder first; only then automatic feeding, whose refused first
+    // query or read-back is taken without a report.
+    const TW_UINT16 rc =
+        SwitchOn(callSource, CAP_FEEDERENABLED,
+                 {QStringLiteral("Error get AutoFeed. (DG_CONTROL/DAT_CAPABILITY/MSG_GET)"),
+                  QStringLiteral("Error Get AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_SET)"),
+                  QStringLiteral("Error Get AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_GET)")},
+                 fatal);
     if (rc != TWRC_SUCCESS)
         return rc;
-    readContainerItem(autoFeed.hContainer, item);
-    if (item != 0) {
-        GlobalFree(autoFeed.hContainer);
-        return TWRC_SUCCESS;
-    }
-    HGLOBAL container = autoFeed.hContainer;
-    if (!writeContainer(container, TWTY_BOOL, 1)) {
-        GlobalFree(container);
-        container = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
-        writeContainer(container, TWTY_BOOL, 1);
-    }
-    TW_CAPABILITY set{CAP_AUTOFEED, TWON_ONEVALUE, container};
-    rc = container ? CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &set) : TWRC_FAILURE;
-    GlobalFree(container);
-    if (rc != TWRC_SUCCESS) {
-        ReportError(QStringLiteral("Error set AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_SET)"), true);
-        return rc;
-    }
-    rc = GetOneValue(CAP_AUTOFEED, MSG_GET, TWON_ONEVALUE, item, nullptr);
-    if (rc != TWRC_SUCCESS)
-        return rc;
-    return item == 0 ? TWRC_FAILURE : TWRC_SUCCESS;
+    return SwitchOn(callSource, CAP_AUTOFEED,
+                    {QString(), QStringLiteral("Error set AutoFeed. (DG_CONTROL, DAT_CAPABILITY, MSG_SET)"), QString()},
+                    fatal);
 }
 
 TW_UINT16 DUdazOvaza::EnableDS(bool ShowUI)
@@ -367,17 +263,7 @@ bool DUdazOvaza::SourceEventFilter(WindowMessageEvent *event)
     event->result = rc;
     switch (twEvent.TWMessage) {
     case MSG_XFERREADY:
-        switch (transferType_) {
-        case doNativeTransfer:
-            DoNativeTransfer();
-            break;
-        case doFileTransfer:
-            DoFileTransfer();
-            break;
-        case doMemTransfer:
-            DoMemTransfer();
-            break;
-        }
+        TransferImages();
         break;
     case MSG_CLOSEDSREQ:
     case MSG_CLOSEDSOK:
@@ -389,65 +275,32 @@ bool DUdazOvaza::SourceEventFilter(WindowMessageEvent *event)
     return rc == TWRC_DSEVENT;
 }
 
-void DUdazOvaza::DoNativeTransfer()
+void DUdazOvaza::TransferImages()
 {
-    TW_PENDINGXFERS pending{};
-    TW_HANDLE image = nullptr;
-    do {
-        const TW_UINT16 rc = CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &image);
-        if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
-            // No count can be trusted after a refused end: take nothing as pending.
-            pending.Count = 0;
-            ReportError(QStringLiteral("DG_CONTROL/DAT_PENDINGXFERS/MSG_ENDXFER"), false);
-        }
-        HGLOBAL delivered = nullptr;
-        if (rc == TWRC_XFERDONE && reinterpret_cast<std::uintptr_t>(image) > 32)
-            delivered = image;
-        // The last image is delivered with the connection already closed, so
-        // the capture handler may start the next acquisition.
-        if (pending.Count == 0)
-            CloseAll();
-        DeliverImage(delivered);
-    } while (pending.Count != 0);
-}
-
-void DUdazOvaza::AbandonTransfers()
-{
-    if (dsEnabled_) {
-        TW_PENDINGXFERS pending{};
-        CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    TransferLink link;
+    link.callSource = std::bind_front(&DUdazOvaza::CallSource, this);
+    link.report = [this](const QString &text) { ReportError(text, false); };
+    link.closeAll = [this] { CloseAll(); };
+    link.sourceEnabled = [this] { return dsEnabled_; };
+    link.imagesWanted = [this] { return Captured(); };
+    link.deliver = [this](const QImage *bitmap) { emit OnCaptrue(this, bitmap); };
+    link.fileName = [this] {
+        QString fileName;
+        if (FileNameWanted())
+            emit OnFileNameNeeded(this, fileName);
+        return fileName;
+    };
+    switch (transferType_) {
+    case doNativeTransfer:
+        DoNativeTransfer(link);
+        break;
+    case doFileTransfer:
+        DoFileTransfer(link);
+        break;
+    case doMemTransfer:
+        DoMemTransfer(link);
+        break;
     }
-    CloseAll();
-}
-
-void DUdazOvaza::DeliverImage(HGLOBAL block)
-{
-    if (!Captured()) {
-        GlobalFree(block);
-        return;
-    }
-    if (!block) {
-        emit OnCaptrue(this, nullptr);
-        return;
-    }
-    const auto *bytes = static_cast<const unsigned char *>(GlobalLock(block));
-    if (!bytes) {
-        ReportError(QStringLiteral("Could Not Lock Bitmap Memory."), false);
-        GlobalFree(block);
-        return;
-    }
-    // Device palettes do not exist here: every image is true colour or
-    // monochrome, so no logical palette is realised.
-    const QImage bitmap = ImageFromDib(bytes, GlobalSize(block));
-    GlobalUnlock(block);
-    if (bitmap.isNull()) {
-        // A DIB we cannot read counts as a failed transfer.
-        GlobalFree(block);
-        emit OnCaptrue(this, nullptr);
-        return;
-    }
-    emit OnCaptrue(this, &bitmap);
-    GlobalFree(block);
 }
 
 TW_UINT16 DUdazOvaza::UserSelectDS()

@@ -19,7 +19,6 @@
 #include "twain_types.h"
 #include "window_messages.h"
 
-class QWidget;
 
 enum TtransferType { doNativeTransfer = 0, doFileTransfer = 1, doMemTransfer = 2 };
 
@@ -29,8 +28,8 @@ class DUdazOvaza : public QObject {
     Q_PROPERTY(int TransferType READ TransferTypeValue WRITE SetTransferTypeValue)
 
 public:
-    // The owner must be a widget: its window receives the source's
-    // notifications. Anything else throws std::bad_cast.
+    // The owner receives the source's notifications: the window, or any
+    // object when none is shown. A null owner throws std::bad_cast.
     explicit DUdazOvaza(QObject *owner);
     ~DUdazOvaza() override;
 
@@ -88,18 +87,8 @@ private:
     void Unhook();
     bool SourceEventFilter(WindowMessageEvent *event);
 
-    // MSG_GET or MSG_GETCURRENT of a capability: the source allocates the
-    // container, we read its Item and free it.
-    TW_UINT16 GetOneValue(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16 conType, TW_UINT32 &item, TW_UINT16 *answerConType);
-
-    void DoNativeTransfer();
-    void DoFileTransfer();
-    void DoMemTransfer();
-    // Ends a transfer loop that cannot take its image: discards what is
-    // pending and closes the connection, so the next Acquire starts afresh.
-    void AbandonTransfers();
-    void DeliverImage(HGLOBAL block);
-    HGLOBAL ReadBitmapFile(const QString &fileName);
+    // Runs the transfers of the pending images by the chosen mechanism.
+    void TransferImages();
 
     bool Captured() const;
     bool FileNameWanted() const;
@@ -107,7 +96,7 @@ private:
     TW_IDENTITY appIdentity_{};
     TW_IDENTITY sourceIdentity_{};
     TW_USERINTERFACE userInterface_{};
-    QPointer<QWidget> owner_;
+    QPointer<QObject> owner_;
     HWND ownerHandle_ = nullptr;
     bool dsmOpen_ = false;
     bool dsOpen_ = false;

@@ -3,37 +3,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
-#include <cstring>
 
 #include "dudazovaza.h"
+#include "twain_records.h"
 
 namespace {
 
 // No manager lists this many sources; a longer enumeration is a broken one.
 constexpr int kMaxSources = 1000;
 
-template <std::size_t N> void copyText(char (&field)[N], const char *text)
-{
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
-}
-
 }  // namespace
 
 Twain::Twain(QObject *parent) : QObject(parent)
 {
-    identity_.Id = 0;
-    identity_.Version.MajorNum = 1;
-    identity_.Version.MinorNum = 0;
-    identity_.Version.Language = TWLG_USERLOCALE;
-    identity_.Version.Country = TWCY_USA;
-    copyText(identity_.Version.Info, "Application name");
-    identity_.ProtocolMajor = 1;
-    identity_.ProtocolMinor = 9;
-    identity_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    copyText(identity_.Manufacturer, "Application manufacturer");
-    copyText(identity_.ProductFamily, "App product family");
-    copyText(identity_.ProductName, "App product name");
+    identity_ = MakeIdentity({.majorNum = 1,
+                              .minorNum = 0,
+                              .language = TWLG_USERLOCALE,
+                              .country = TWCY_USA,
+                              .info = "Application name",
+                              .protocolMajor = 1,
+                              .protocolMinor = 9,
+                              .manufacturer = "Application manufacturer",
+                              .productFamily = "App product family",
+                              .productName = "App product name"});
 
     hiddenWindow_ = std::make_unique<QWidget>();
     hiddenWindow_->resize(10, 10);

@@ -1,13 +1,15 @@
-// The file transfer (TWSX_FILE) and the buffered memory transfer (TWSX_MEMORY).
+#include "twain_transfers.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "dib_image.h"
 #include "dib_records.h"
-#include "dudazovaza.h"
-#include "twain_transfers.h"
+#include "twain_records.h"
 
 namespace {
 
@@ -92,7 +94,68 @@ void ReverseRows(HGLOBAL block, TW_INT16 pixelType)
     GlobalUnlock(block);
 }
 
-HGLOBAL DUdazOvaza::ReadBitmapFile(const QString &fileName)
+void AbandonTransfers(const TransferLink &link)
+{
+    if (link.sourceEnabled()) {
+        TW_PENDINGXFERS pending{};
+        link.callSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    }
+    link.closeAll();
+}
+
+void DeliverImage(const TransferLink &link, HGLOBAL block)
+{
+    if (!link.imagesWanted()) {
+        GlobalFree(block);
+        return;
+    }
+    if (!block) {
+        link.deliver(nullptr);
+        return;
+    }
+    const auto *bytes = static_cast<const unsigned char *>(GlobalLock(block));
+    if (!bytes) {
+        link.report(QStringLiteral("Could Not Lock Bitmap Memory."));
+        GlobalFree(block);
+        return;
+    }
+    // Device palettes do not exist here: every image is true colour or
+    // monochrome, so no logical palette is realised.
+    const QImage bitmap = ImageFromDib(bytes, GlobalSize(block));
+    GlobalUnlock(block);
+    if (bitmap.isNull()) {
+        // A DIB we cannot read counts as a failed transfer.
+        GlobalFree(block);
+        link.deliver(nullptr);
+        return;
+    }
+    link.deliver(&bitmap);
+    GlobalFree(block);
+}
+
+void DoNativeTransfer(const TransferLink &link)
+{
+    TW_PENDINGXFERS pending{};
+    TW_HANDLE image = nullptr;
+    do {
+        const TW_UINT16 rc = link.callSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &image);
+        if (link.callSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+            // No count can be trusted after a refused end: take nothing as pending.
+            pending.Count = 0;
+            link.report(QStringLiteral("DG_CONTROL/DAT_PENDINGXFERS/MSG_ENDXFER"));
+        }
+        HGLOBAL delivered = nullptr;
+        if (rc == TWRC_XFERDONE && reinterpret_cast<std::uintptr_t>(image) > 32)
+            delivered = image;
+        // The last image is delivered with the connection already closed, so
+        // the capture handler may start the next acquisition.
+        if (pending.Count == 0)
+            link.closeAll();
+        DeliverImage(link, delivered);
+    } while (pending.Count != 0);
+}
+
+HGLOBAL ReadBitmapFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -130,25 +193,22 @@ HGLOBAL DUdazOvaza::ReadBitmapFile(const QString &fileName)
     return block;
 }
 
-void DUdazOvaza::DoFileTransfer()
+void DoFileTransfer(const TransferLink &link)
 {
     TW_PENDINGXFERS pending{};
     TW_SETUPFILEXFER query{};
     TW_SETUPFILEXFER setup{};
     TW_UINT16 rc = TWRC_SUCCESS;
     do {
-        QString fileName;
-        if (FileNameWanted())
-            emit OnFileNameNeeded(this, fileName);
+        const QString fileName = link.fileName();
         QByteArray recordName;
         if (!fileName.isEmpty()) {
             recordName = recordFileName(fileName);
         } else {
-            CallSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &query);
+            link.callSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &query);
             recordName = QByteArray(query.FileName, static_cast<qsizetype>(strnlen(query.FileName, 255)));
         }
-        std::memset(setup.FileName, 0, sizeof setup.FileName);
-        std::memcpy(setup.FileName, recordName.constData(), static_cast<std::size_t>(recordName.size()));
+        CopyText(setup.FileName, std::string_view(recordName.constData(), static_cast<std::size_t>(recordName.size())));
         setup.Format = TWFF_BMP;
         setup.VRefNum = 0;
         // The file is read back under the very name the source was given.
@@ -156,17 +216,17 @@ void DUdazOvaza::DoFileTransfer()
 
         QFile probe(path);
         if (recordName.isEmpty() || !probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ReportError(QStringLiteral("Unable to create file for file transfer"), false);
-            AbandonTransfers();
+            link.report(QStringLiteral("Unable to create file for file transfer"));
+            AbandonTransfers(link);
             return;
         }
         probe.close();
 
-        rc = CallSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
+        rc = link.callSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup);
         if (rc != TWRC_SUCCESS)
-            ReportError(QStringLiteral("DG_CONTROL/DAT_SETUPFILEXFER/MSG_SET"), false);
+            link.report(QStringLiteral("DG_CONTROL/DAT_SETUPFILEXFER/MSG_SET"));
         else
-            rc = CallSource(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
+            rc = link.callSource(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
 
         HGLOBAL block = nullptr;
         QString endFailure;
@@ -176,21 +236,21 @@ void DUdazOvaza::DoFileTransfer()
         } else {
             endFailure = QStringLiteral("DG_CONTROL/DAT_PENDINGXFERS/MSG_ENDXFER");
         }
-        if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+        if (link.callSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
             pending.Count = 0;
-            ReportError(endFailure, false);
+            link.report(endFailure);
         }
         if (pending.Count == 0)
-            CloseAll();
-        DeliverImage(block);
+            link.closeAll();
+        DeliverImage(link, block);
     } while (pending.Count != 0 && rc != TWRC_FAILURE);
     // Images still pending after a refused transfer would keep the source
     // waiting for good: let them go.
     if (pending.Count != 0)
-        AbandonTransfers();
+        AbandonTransfers(link);
 }
 
-void DUdazOvaza::DoMemTransfer()
+void DoMemTransfer(const TransferLink &link)
 {
     TW_PENDINGXFERS pending{};
     TW_IMAGEINFO info{};
@@ -198,9 +258,9 @@ void DUdazOvaza::DoMemTransfer()
     TW_PALETTE8 palette{};
     TW_IMAGEMEMXFER strip{};
     do {
-        if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
-            ReportError(QStringLiteral("DG_IMAGE/DAT_IMAGEINFO/MSG_GET"), false);
-            AbandonTransfers();
+        if (link.callSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+            link.report(QStringLiteral("DG_IMAGE/DAT_IMAGEINFO/MSG_GET"));
+            AbandonTransfers(link);
             return;
         }
         const std::int64_t width = info.ImageWidth;
@@ -210,11 +270,11 @@ void DUdazOvaza::DoMemTransfer()
         const std::int64_t rawRow = validPixelDepth(info.BitsPerPixel) && width > 0 ? (info.BitsPerPixel * width + 31) / 8 : 0;
         const bool plausible = rawRow > 0 && length > 0 && rawRow <= std::numeric_limits<std::int32_t>::max() / length;
         const std::int64_t rawSize = plausible ? rawRow * length : 0;
-        CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
+        link.callSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
         if (setup.Preferred == 0) {
             // No buffer size to work with.
-            ReportError(QStringLiteral("DG_CONTROL/DAT_SETUPMEMXFER/MSG_GET"), false);
-            AbandonTransfers();
+            link.report(QStringLiteral("DG_CONTROL/DAT_SETUPMEMXFER/MSG_GET"));
+            AbandonTransfers(link);
             return;
         }
         const std::uint64_t bufferSize =
@@ -223,8 +283,8 @@ void DUdazOvaza::DoMemTransfer()
                             ? GlobalAlloc(GHND, static_cast<SIZE_T>(bufferSize + kMemHeaderAndTable))
                             : nullptr;
         if (!block) {
-            ReportError(QStringLiteral("GlobalAlloc Failed in DoMemTransfer"), false);
-            AbandonTransfers();
+            link.report(QStringLiteral("GlobalAlloc Failed in DoMemTransfer"));
+            AbandonTransfers(link);
             return;
         }
         auto *base = static_cast<unsigned char *>(GlobalLock(block));
@@ -242,7 +302,7 @@ void DUdazOvaza::DoMemTransfer()
         // A source that will not tell its units still delivers its image,
         // only without a resolution.
         TW_UINT32 unitItem = 0;
-        if (GetOneValue(ICAP_UNITS, MSG_GETCURRENT, TWON_DONTCARE16, unitItem, nullptr) == TWRC_SUCCESS) {
+        if (GetOneValue(link.callSource, ICAP_UNITS, MSG_GETCURRENT, TWON_DONTCARE16, unitItem, nullptr) == TWRC_SUCCESS) {
             const auto units = static_cast<TW_UINT16>(unitItem & 0xFFFF);
             header.biXPelsPerMeter = pelsPerMeter(info.XResolution, units);
             header.biYPelsPerMeter = pelsPerMeter(info.YResolution, units);
@@ -255,7 +315,7 @@ void DUdazOvaza::DoMemTransfer()
             header.biClrImportant = 0;
             TW_UINT32 flavour = 0;
             TW_UINT16 conType = 0;
-            if (GetOneValue(ICAP_PIXELFLAVOR, MSG_GETCURRENT, TWON_DONTCARE16, flavour, &conType) != TWRC_SUCCESS ||
+            if (GetOneValue(link.callSource, ICAP_PIXELFLAVOR, MSG_GETCURRENT, TWON_DONTCARE16, flavour, &conType) != TWRC_SUCCESS ||
                 conType != TWON_ONEVALUE)
                 flavour = TWPF_CHOCOLATE;
             const int zero = flavour == TWPF_CHOCOLATE ? 0 : 255;
@@ -272,7 +332,7 @@ void DUdazOvaza::DoMemTransfer()
             header.biClrUsed = 0;
             break;
         default:
-            if (CallSource(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette) == TWRC_SUCCESS) {
+            if (link.callSource(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette) == TWRC_SUCCESS) {
                 header.biClrImportant = 0;
                 header.biClrUsed = std::min<TW_UINT32>(palette.NumColors, 256);
                 for (std::size_t i = 0; i < header.biClrUsed; ++i)
@@ -289,11 +349,11 @@ void DUdazOvaza::DoMemTransfer()
         std::memcpy(base, &header, sizeof header);
         unsigned char *write = base + sizeof header + 4 * std::size_t{header.biClrUsed};
 
-        if (CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) {
-            ReportError(QStringLiteral("DG_CONTROL/DAT_SETUPMEMXFER/MSG_GET"), false);
+        if (link.callSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) {
+            link.report(QStringLiteral("DG_CONTROL/DAT_SETUPMEMXFER/MSG_GET"));
             GlobalUnlock(block);
             GlobalFree(block);
-            AbandonTransfers();
+            AbandonTransfers(link);
             return;
         }
         strip.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
@@ -302,7 +362,7 @@ void DUdazOvaza::DoMemTransfer()
             const auto room = static_cast<std::uint64_t>(end - write);
             strip.Memory.Length = static_cast<TW_UINT32>(std::min<std::uint64_t>(setup.Preferred, room));
             strip.Memory.TheMem = write;
-            TW_UINT16 rc = strip.Memory.Length ? CallSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip)
+            TW_UINT16 rc = strip.Memory.Length ? link.callSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip)
                                                : TWRC_FAILURE;
             if (rc == TWRC_SUCCESS) {
                 if (strip.BytesWritten > 0 && strip.BytesWritten <= strip.Memory.Length) {
@@ -318,17 +378,17 @@ void DUdazOvaza::DoMemTransfer()
                 ReverseRows(block, info.PixelType);
                 delivered = block;
             }
-            if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+            if (link.callSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
                 pending.Count = 0;
-                ReportError(QStringLiteral("DG_CONTROL / DAT_PENDINGXFERS / MSG_ENDXFER"), false);
+                link.report(QStringLiteral("DG_CONTROL / DAT_PENDINGXFERS / MSG_ENDXFER"));
             }
             if (!delivered) {
                 GlobalUnlock(block);
                 GlobalFree(block);
             }
             if (pending.Count == 0)
-                CloseAll();
-            DeliverImage(delivered);
+                link.closeAll();
+            DeliverImage(link, delivered);
             break;
         }
     } while (pending.Count != 0);

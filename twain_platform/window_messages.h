@@ -1,8 +1,8 @@
-// Window handles and posted window messages on top of Qt widgets.
+// Window handles and posted window messages on top of Qt objects.
 //
 // A data source knows its application only by the owner window handle that
 // travels in TWAIN records. Here a handle is an opaque number standing for a
-// widget; the source posts its notifications to that handle, they arrive in
+// widget, or for any object that takes events when there is no window; the source posts its notifications to that handle, they arrive in
 // the widget's event queue as WindowMessageEvent, and the application's event
 // filter hands each one to the manager with MSG_PROCESSEVENT.
 #pragma once
@@ -13,6 +13,7 @@
 #include "global_memory.h"
 #include "platform_export.h"
 
+class QObject;
 class QWidget;
 
 using HWND = void *;
@@ -39,10 +40,12 @@ struct MSG {
 // First message number free for private use.
 constexpr UINT WM_APP = 0x8000;
 
-// The handle standing for the widget, made on first use; it dies with the
-// widget and is never given to another one.
-TWAIN_PLATFORM_API HWND WindowHandleOf(QWidget *widget);
-// The widget of a handle, nullptr for an unknown or dead handle.
+// The handle standing for the object (a widget, or any object that takes
+// the messages when no window is shown), made on first use; it dies with
+// the object and is never given to another one.
+TWAIN_PLATFORM_API HWND WindowHandleOf(QObject *object);
+// The widget of a handle: nullptr for an unknown or dead handle, and for a
+// handle that stands for an object that is no widget.
 TWAIN_PLATFORM_API QWidget *WidgetOfHandle(HWND handle);
 // Queues a message for the handle's widget; false for an unknown handle.
 // Callable from any thread.

@@ -13,8 +13,8 @@ constexpr std::uintptr_t kWindowHandleStep = 0x10;
 
 struct WindowRegistry {
     std::mutex mutex;
-    std::unordered_map<std::uintptr_t, QWidget *> widgets;
-    std::unordered_map<const QWidget *, std::uintptr_t> handles;
+    std::unordered_map<std::uintptr_t, QObject *> objects;
+    std::unordered_map<const QObject *, std::uintptr_t> handles;
     std::uintptr_t next = kFirstWindowHandle;
 };
 
@@ -26,27 +26,27 @@ WindowRegistry &windows()
 
 }  // namespace
 
-HWND WindowHandleOf(QWidget *widget)
+HWND WindowHandleOf(QObject *object)
 {
-    if (!widget)
+    if (!object)
         return nullptr;
     WindowRegistry &r = windows();
     std::uintptr_t handle = 0;
     {
         std::lock_guard lock(r.mutex);
-        auto found = r.handles.find(widget);
+        auto found = r.handles.find(object);
         if (found != r.handles.end())
             return reinterpret_cast<HWND>(found->second);
         handle = r.next;
         r.next += kWindowHandleStep;
-        r.widgets.emplace(handle, widget);
-        r.handles.emplace(widget, handle);
+        r.objects.emplace(handle, object);
+        r.handles.emplace(object, handle);
     }
-    QObject::connect(widget, &QObject::destroyed, [handle, widget] {
+    QObject::connect(object, &QObject::destroyed, [handle, object] {
         WindowRegistry &reg = windows();
         std::lock_guard lock(reg.mutex);
-        reg.widgets.erase(handle);
-        reg.handles.erase(widget);
+        reg.objects.erase(handle);
+        reg.handles.erase(object);
     });
     return reinterpret_cast<HWND>(handle);
 }
@@ -55,17 +55,17 @@ QWidget *WidgetOfHandle(HWND handle)
 {
     WindowRegistry &r = windows();
     std::lock_guard lock(r.mutex);
-    auto found = r.widgets.find(reinterpret_cast<std::uintptr_t>(handle));
-    return found == r.widgets.end() ? nullptr : found->second;
+    auto found = r.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == r.objects.end() ? nullptr : qobject_cast<QWidget *>(found->second);
 }
 
 BOOL PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WindowRegistry &r = windows();
-    // Held while posting, so the widget cannot finish dying in between.
+    // Held while posting, so the object cannot finish dying in between.
     std::lock_guard lock(r.mutex);
-    auto found = r.widgets.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (found == r.widgets.end() || !QCoreApplication::instance())
+    auto found = r.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == r.objects.end() || !QCoreApplication::instance())
         return 0;
     QCoreApplication::postEvent(found->second, new WindowMessageEvent(handle, message, wParam, lParam));
     return 1;

@@ -291,6 +291,7 @@ constexpr TW_UINT16 TWCP_NONE = 0;
 constexpr TW_UINT16 TWPA_RGB = 0;
 
 // Identity values.
+constexpr TW_UINT16 TWLG_ENGLISH_USA = 13;
 constexpr TW_UINT16 TWLG_CHINESE_SIMPLIFIED = 41;
 constexpr TW_UINT16 TWLG_USERLOCALE = 0xFFFF;  // -1 in the protocol's signed reading
 constexpr TW_UINT16 TWCY_USA = 1;
