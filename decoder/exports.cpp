@@ -22,6 +22,19 @@ static_assert(sizeof(DecodeResult) == sizeof(void *) + 14 * 4);
 
 namespace {
 
+// No exception may leave the library: running out of memory inside a call
+// (the decoder's own buffers are std::vectors) reads as "no symbol", as a
+// failed allocation always has.
+template <typename Call>
+int withoutExceptions(Call &&call) noexcept
+{
+    try {
+        return call();
+    } catch (...) {
+        return 0;
+    }
+}
+
 int finishMemoryCall(int decoded, DecodeResult &result, int size, char *buffer)
 {
     const int returned =
@@ -39,10 +52,10 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage1(const char *path, int size, char *
     if (!path || size < 1 || !buffer)
         return 0;
     uint8_t *message = nullptr;
-    const int length = quorvex::decodeFileRoute(path, &message, quorvex::Looks::kFirstAndSecond);
-    if (length < 0)
-        return -1;
-    const int returned = quorvex::copyMessageOut(message, length, size, buffer);
+    const int returned = withoutExceptions([&] {
+        const int length = quorvex::decodeFileRoute(path, &message, quorvex::Looks::kFirstAndSecond);
+        return length < 0 ? -1 : quorvex::copyMessageOut(message, length, size, buffer);
+    });
     std::free(message);
     return returned;
 }
@@ -53,7 +66,9 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage2(const uint8_t *data, int length, i
     if (size < 1 || !buffer)
         return 0;
     DecodeResult result{};
-    const int decoded = quorvex::decodeMemoryImage(data, length, nullptr, result, quorvex::Looks::kFirstAndSecond);
+    const int decoded = withoutExceptions([&] {
+        return quorvex::decodeMemoryImage(data, length, nullptr, result, quorvex::Looks::kFirstAndSecond);
+    });
     return finishMemoryCall(decoded, result, size, buffer);
 }
 
@@ -63,7 +78,9 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage3(const uint8_t *data, int length, i
     if (size < 1 || !buffer || !rect)
         return 0;
     DecodeResult result{};
-    const int decoded = quorvex::decodeMemoryImage(data, length, rect, result, quorvex::Looks::kFirstAndSecond);
+    const int decoded = withoutExceptions([&] {
+        return quorvex::decodeMemoryImage(data, length, rect, result, quorvex::Looks::kFirstAndSecond);
+    });
     return finishMemoryCall(decoded, result, size, buffer);
 }
 
@@ -74,9 +91,10 @@ QUORVEX_EXPORT int QUORVEX_CALL QuorvexImage4(const uint8_t *data1, int length1,
     if (size < 1 || !buffer || !rect)
         return 0;
     DecodeResult result{};
-    const int decoded =
-        quorvex::decodeMemoryImagePieces(data1, length1, data2, length2, rect, result,
-                                          quorvex::Looks::kFirstAndSecond);
+    const int decoded = withoutExceptions([&] {
+        return quorvex::decodeMemoryImagePieces(data1, length1, data2, length2, rect, result,
+                                                 quorvex::Looks::kFirstAndSecond);
+    });
     return finishMemoryCall(decoded, result, size, buffer);
 }
 

@@ -52,7 +52,7 @@ inline std::vector<uint8_t> mappingMatrixOf(const testing_support::ModuleMatrix 
     return flags;
 }
 
-// A candidate of one size with zeroed, malloc-owned buffers.
+// A candidate of one size with zeroed buffers.
 struct TestCandidate {
     SymbolCandidate c{};
 
@@ -67,27 +67,24 @@ struct TestCandidate {
         c.moduleMatrixBytes = side * side;
         c.totalCodewords = total;
         c.messageCapacity = 10 * total;
-        c.moduleMatrix = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(side) * side, 1));
-        c.codewords = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(total), 1));
-        c.erasures = static_cast<uint16_t *>(std::calloc(static_cast<size_t>(total), sizeof(uint16_t)));
-        c.message = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(c.messageCapacity), 1));
+        c.moduleMatrix.assign(static_cast<size_t>(side) * side, 0);
+        c.codewords.assign(static_cast<size_t>(total), 0);
+        c.erasures.assign(static_cast<size_t>(total), 0);
+        c.message.assign(static_cast<size_t>(c.messageCapacity), 0);
     }
-    ~TestCandidate() { quorvex::releaseCandidate(c); }
-    TestCandidate(const TestCandidate &) = delete;
-    TestCandidate &operator=(const TestCandidate &) = delete;
 
     void setMatrix(const std::vector<uint8_t> &flags)
     {
-        std::memcpy(c.moduleMatrix, flags.data(), flags.size());
+        std::memcpy(c.moduleMatrix.data(), flags.data(), flags.size());
     }
     void setStream(const std::vector<uint8_t> &stream)
     {
-        std::memcpy(c.codewords, stream.data(), stream.size());
+        std::memcpy(c.codewords.data(), stream.data(), stream.size());
     }
-    std::vector<uint8_t> stream() const { return {c.codewords, c.codewords + c.totalCodewords}; }
+    std::vector<uint8_t> stream() const { return {c.codewords.begin(), c.codewords.begin() + c.totalCodewords}; }
     std::string message() const
     {
-        return {reinterpret_cast<const char *>(c.message), static_cast<size_t>(c.messageLength)};
+        return {reinterpret_cast<const char *>(c.message.data()), static_cast<size_t>(c.messageLength)};
     }
 };
 

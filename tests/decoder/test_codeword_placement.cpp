@@ -107,7 +107,7 @@ TEST(CodewordPlacement, UnreadableModulesBecomeErasuresOnce)
     EXPECT_EQ(quorvex::placeCodewords(t.c), t.c.totalCodewords);
     // The codeword bits are read as usual.
     EXPECT_EQ(t.stream(), clean.stream());
-    const std::vector<int> listed(t.c.erasures, t.c.erasures + t.c.erasureCount);
+    const std::vector<int> listed(t.c.erasures.begin(), t.c.erasures.begin() + t.c.erasureCount);
     EXPECT_EQ(listed, std::vector<int>(expected.begin(), expected.end()));
 
     // With every module unreadable each codeword is listed once and the list is full.

@@ -55,7 +55,6 @@ TEST(RescueLists, CapacityAndFivePixelDuplicates)
     int regions = 0, contrasts = 0;
     for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
         SymbolCandidate c = candidateAt(data[row].x, data[row].y);
-        c.message = reinterpret_cast<uint8_t *>(&c);  // never copied into the contrast list
         addRegion(*context, c);
         addContrast(*context, c);
         regions += data[row].region;
@@ -63,8 +62,13 @@ TEST(RescueLists, CapacityAndFivePixelDuplicates)
         EXPECT_EQ(context->regionCount, regions) << "row " << row;
         EXPECT_EQ(context->contrastCount, contrasts) << "row " << row;
     }
-    for (int i = 0; i < context->contrastCount; ++i)
-        EXPECT_EQ(context->contrastList[i].message, nullptr);
+    // The contrast list keeps each place and its finder's grey band.
+    for (int i = 0; i < context->contrastCount; ++i) {
+        EXPECT_EQ(context->contrastList[i].finder.minimum, 3.0f) << "entry " << i;
+        EXPECT_EQ(context->contrastList[i].finder.maximum, 40.0f) << "entry " << i;
+    }
+    EXPECT_EQ(context->contrastList[2].origin.x, 10.0f);
+    EXPECT_EQ(context->contrastList[2].origin.y, 40.0f);
     EXPECT_EQ(context->regions[1].origin.x, 15.0f);
     EXPECT_EQ(context->regions[1].secondAxisEnd.y, 40.0f);
     EXPECT_EQ(context->regions[1].firstAxisEnd.x, 45.0f);
@@ -176,7 +180,7 @@ TEST(Search, FlatPictureGivesNoCandidate)
     EXPECT_EQ(message, nullptr);
     EXPECT_EQ(context->image.searchFactor, 2);
     EXPECT_EQ(context->candidateCount, 0);
-    EXPECT_EQ(context->status, 2);
+    EXPECT_EQ(context->status, CallStatus::kNoSymbol);
 }
 
 // Pictures made to multiply the finder work (every edge of every scan line

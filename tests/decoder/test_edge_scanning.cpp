@@ -28,7 +28,7 @@ struct Plane {
         image.searchFactor = 2;
         image.width = static_cast<uint32_t>(width);
         image.height = static_cast<uint32_t>(height);
-        image.pixels = image.original = bytes.data();
+        image.pixels = bytes.data();  // borrowed: the test's plane is no view of its own
     }
 };
 

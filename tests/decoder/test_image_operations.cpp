@@ -43,7 +43,7 @@ TEST(MedianFilter, RemovesSpecklesAndKeepsBars)
         return 0;
     });
     ASSERT_EQ(useFiltered(p.image), 1);
-    EXPECT_EQ(p.image.pixels, p.image.filtered);
+    EXPECT_EQ(p.image.pixels, p.image.filtered.get());
     EXPECT_EQ(p.at(2, 4), 0);
     EXPECT_EQ(p.at(6, 1), 0);
     EXPECT_EQ(p.at(9, 5), 100);
@@ -66,11 +66,11 @@ TEST(MedianFilter, MadeOnceAndIndependentOfLaterChanges)
 {
     Plane p(6, 6, [](int x, int) { return static_cast<uint8_t>(x * 40); });
     ASSERT_EQ(useFiltered(p.image), 1);
-    uint8_t *first = p.image.filtered;
+    uint8_t *first = p.image.filtered.get();
     ASSERT_EQ(useOriginal(p.image), 1);
-    std::memset(p.image.original, 0, 36);
+    std::memset(p.image.original.get(), 0, 36);
     ASSERT_EQ(useFiltered(p.image), 1);
-    EXPECT_EQ(p.image.filtered, first);
+    EXPECT_EQ(p.image.filtered.get(), first);
     EXPECT_EQ(p.at(3, 3), 120);
 }
 

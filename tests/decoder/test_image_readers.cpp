@@ -22,7 +22,7 @@ struct Image {
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
 
-    bool hasNoPlane() const { return image.pixels == nullptr && image.original == nullptr; }
+    bool hasNoPlane() const { return image.pixels == nullptr && !image.original; }
     std::vector<uint8_t> plane() const
     {
         if (!image.pixels)
@@ -82,7 +82,7 @@ TEST(BmpReaders, EveryBitCountAndOrientationGivesTheExpectedPlane)
         EXPECT_EQ(memory.image.width, d.width) << "row " << i;
         EXPECT_EQ(memory.image.height, d.height) << "row " << i;
         EXPECT_EQ(memory.image.searchFactor, 1) << "row " << i;
-        EXPECT_EQ(memory.image.original, memory.image.pixels) << "row " << i;
+        EXPECT_EQ(memory.image.original.get(), memory.image.pixels) << "row " << i;
         EXPECT_EQ(firstDifference(memory.plane(), want, d.width), "") << "row " << i;
 
         const std::string path = dir.file("fixture.bmp");

@@ -41,8 +41,7 @@ struct Plane {
         image.searchFactor = 2;  // as the driver sets it before searching
         image.width = static_cast<uint32_t>(width);
         image.height = static_cast<uint32_t>(height);
-        image.pixels = image.original = bytes.data();
-        image.filtered = nullptr;
+        image.pixels = bytes.data();  // borrowed: the test's plane is no view of its own
     }
     uint8_t &at(int x, int y) { return bytes[static_cast<size_t>(y) * width + x]; }
 };

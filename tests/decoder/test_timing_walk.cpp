@@ -196,24 +196,25 @@ TEST(TimingWalk, AppliesFromLegsOf58PixelsAndMarksStructurelessAreas)
     static const struct {
         float leg;
         bool striped;
-        int status;
+        TimingWalkResult result;
+        CandidateMark mark;
     } data[] = {
-        {50.0f, false, 0},
-        {57.9f, false, 0},
-        {58.0f, false, 2},
-        {120.0f, false, 2},
-        {120.0f, true, 0},  // transitions at 15 px: walked, but no symbol
+        {50.0f, false, TimingWalkResult::kNoGrid, CandidateMark::kNone},
+        {57.9f, false, TimingWalkResult::kNoGrid, CandidateMark::kNone},
+        {58.0f, false, TimingWalkResult::kNoStructure, CandidateMark::kNoStructure},
+        {120.0f, false, TimingWalkResult::kNoStructure, CandidateMark::kNoStructure},
+        // transitions at 15 px: walked, but no symbol
+        {120.0f, true, TimingWalkResult::kNoGrid, CandidateMark::kNone},
     };
     for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
         Context context = contextWith(data[row].striped ? stripedPicture(200) : flatPicture(200, 225));
         const Point o{20.5f, 20.5f};
         SymbolCandidate c = candidateOn(o, {o.x + data[row].leg, o.y}, {o.x, o.y + data[row].leg}, darkInk());
-        EXPECT_EQ(walkTiming(c, *context), 0) << "row " << row;
-        EXPECT_EQ(c.status, data[row].status) << "row " << row;
+        EXPECT_EQ(walkTiming(c, *context), data[row].result) << "row " << row;
+        EXPECT_EQ(c.mark, data[row].mark) << "row " << row;
         EXPECT_EQ(c.timingModuleCount, 0) << "row " << row;
-        EXPECT_EQ(c.rowLines, nullptr) << "row " << row;
-        EXPECT_EQ(c.columnLines, nullptr) << "row " << row;
-        releaseCandidate(c);
+        EXPECT_TRUE(c.rowLines.empty()) << "row " << row;
+        EXPECT_TRUE(c.columnLines.empty()) << "row " << row;
     }
 }
 
@@ -245,7 +246,7 @@ TEST(TimingWalk, FitsAGridThroughTheModuleCentres)
         Context context = contextWith(picture);
         SymbolCandidate c = candidateOfRendering(matrix, options, picture.width);
 
-        ASSERT_EQ(walkTiming(c, *context), 1) << "row " << row;
+        ASSERT_EQ(walkTiming(c, *context), TimingWalkResult::kGridded) << "row " << row;
         EXPECT_EQ(c.timingModuleCount, size) << "row " << row;
         ASSERT_EQ(c.gridLineCount, size) << "row " << row;
         double worst = 0;
@@ -270,7 +271,6 @@ TEST(TimingWalk, FitsAGridThroughTheModuleCentres)
         ASSERT_EQ(selectSize(c, *context), 1) << "row " << row;
         EXPECT_EQ(kSymbolSizes[c.sizeIndex].modules, size) << "row " << row;
         EXPECT_EQ(c.finder.polarity, data[row].reversed ? -1 : 1) << "row " << row;
-        releaseCandidate(c);
     }
 }
 
@@ -289,10 +289,9 @@ TEST(TimingWalk, KeepsACountItWasGiven)
     for (size_t row = 0; row < sizeof data / sizeof data[0]; ++row) {
         SymbolCandidate c = candidateOfRendering(matrix, options, picture.width);
         c.timingModuleCount = data[row].given;
-        ASSERT_EQ(walkTiming(c, *context), 1) << "row " << row;
+        ASSERT_EQ(walkTiming(c, *context), TimingWalkResult::kGridded) << "row " << row;
         EXPECT_EQ(c.timingModuleCount, data[row].expected) << "row " << row;
         EXPECT_EQ(c.gridLineCount, data[row].expected) << "row " << row;
-        releaseCandidate(c);
     }
 }
 
@@ -303,12 +302,12 @@ TEST(TimingWalk, SecondPassMarksTheTwinsOfAStructurelessCandidate)
     Context context = contextWith(flatPicture(300, 225));
     static const struct {
         float x, y;
-        int status;  // in the table after the pass
+        CandidateMark mark;  // in the table after the pass
     } data[] = {
-        {20, 20, 0},    // walked: structureless
-        {25, 24, 2},    // within 6 px of it
-        {20, 26, 0},    // 6 px away in y: walked itself
-        {120, 120, 0},  // elsewhere
+        {20, 20, CandidateMark::kNone},         // walked: structureless
+        {25, 24, CandidateMark::kNoStructure},  // within 6 px of it
+        {20, 26, CandidateMark::kNone},         // 6 px away in y: walked itself
+        {120, 120, CandidateMark::kNone},       // elsewhere
     };
     const int count = sizeof data / sizeof data[0];
     for (int i = 0; i < count; ++i) {
@@ -318,5 +317,5 @@ TEST(TimingWalk, SecondPassMarksTheTwinsOfAStructurelessCandidate)
     context->candidateCount = count;
     EXPECT_EQ(validatePass2(*context), 0);
     for (int i = 0; i < count; ++i)
-        EXPECT_EQ(context->candidates[i].status, data[i].status) << "row " << i;
+        EXPECT_EQ(context->candidates[i].mark, data[i].mark) << "row " << i;
 }
