@@ -92,8 +92,14 @@ private:
 // texts without knowing the window's class.
 class CaptionsOwner {
 public:
-    virtual const Captions &Texts() const = 0;
+    const Captions &Texts() const { return *m_texts; }
 
 protected:
+    // Only the address of the owner's face is kept: the face may be
+    // assigned anew, and need not be built yet.
+    explicit CaptionsOwner(const Captions *texts) : m_texts(texts) {}
     ~CaptionsOwner() = default;
+
+private:
+    const Captions *m_texts;
 };

@@ -1,0 +1,114 @@
+// The configuration page: the scanner to use, the box templates with their
+// fourteen geometry fields and the preview of the boxes on the scan bed.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "settings/template_values.h"
+
+namespace Ui {
+class ConfigurationPage;
+}
+
+class Captions;
+class DUdazOvaza;
+class QImage;
+class QLineEdit;
+class QProgressBar;
+class Settings;
+class TemplateStore;
+class TImage;
+class Twain;
+struct ScanRequest;
+
+class ConfigurationPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ConfigurationPage(QWidget *parent = nullptr);
+    ~ConfigurationPage() override;
+
+    // What the page works with, all outliving it: the settings, the
+    // templates kept in them, the face, and the acquisition component whose
+    // source the operator may pick. Called once, before the page is used.
+    void Attach(Settings &settings, TemplateStore &templates, const Captions &captions, DUdazOvaza &acquisition);
+
+    // The scanner and the template list from the settings, the chosen
+    // template in the fields; the settings are not written.
+    void LoadConfiguration();
+    QString ScannerName() const { return FScannerName; }
+    // Index of the box count list: 0 one box, 1 two, -1 none.
+    int BoxCountIndex() const;
+
+    // Selects the template of that name (the blank name: the default one) and
+    // loads its values into the fields without storing the choice. False
+    // when there is no such template.
+    bool UseTemplate(const QString &name);
+    // The template as its fields hold it, for the scanner chosen here; the
+    // boxes' captions are the caller's.
+    ScanRequest ScanRequestOnShow() const;
+
+    // Lists the installed sources again, the chosen one selected.
+    void RefreshSources();
+
+    // A scan's steps on the preview of box 1 or 2: the cut image as it
+    // comes, then fitted into its outline.
+    void ShowBoxImage(int box, const QImage &image);
+    void UpdateBoxImage(int box, const QImage &image);
+    void FitBoxImage(int box, const QImage &image);
+    // Paints the preview now, before a scan keeps the window busy.
+    void RepaintImages(bool withScanBed);
+    QProgressBar *ProgressBar() const;
+    // Controls that must not act while a capture is processed.
+    QList<QWidget *> ScanLockedControls() const;
+
+    // Key filter of the fourteen geometry fields: digits, backspace and
+    // Enter pass, every other typed character is dropped (Key becomes 0).
+    void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
+
+signals:
+    void PreviewScanRequested();
+    void PreviewRequested(TImage *image);
+    // The list's index changed, by the operator or not.
+    void BoxCountChanged(int index);
+    // The views of box 2 show only for two boxes.
+    void SecondBoxShown(bool two);
+
+public slots:
+    void Cmb_TemplateListChange();
+    void Cmb_BoxCountChange();
+    void PlaceTemplateBoxes();
+    void Btn_SaveDefaultTempClick();
+    void BtnSaveTemplateClick();
+    void BtnDeleteTemplateClick();
+    void Btn_SelectSourceClick();
+    void ListSourcesClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of kTemplateKeys
+    // The box count and the fourteen fields, as a template is saved.
+    TemplateValues TemplateOnShow() const;
+    bool SaveDefaultTemplate();
+    // The values of the template selected in the list into the fields and
+    // the preview outlines.
+    void LoadSelectedTemplate();
+    // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
+    void ChooseScanner(const QString &name);
+    TImage *BoxImage(int box) const;
+
+    std::unique_ptr<Ui::ConfigurationPage> ui;
+    Settings *FSettings = nullptr;
+    TemplateStore *FTemplates = nullptr;
+    const Captions *FCaptions = nullptr;
+    DUdazOvaza *OopsTwain1 = nullptr;
+    // The source lister, independent of the acquisition component.
+    ::Twain *Twain = nullptr;
+    QString FScannerName;
+};
