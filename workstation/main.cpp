@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "program_directory.h"
 #include "unattended_scan.h"
 

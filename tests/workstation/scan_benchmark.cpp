@@ -23,7 +23,7 @@
 #include <tuple>
 #include <vector>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "scan/box_geometry.h"
 #include "scan/decoder_binding.h"
 #include "sample_scan_truth.h"

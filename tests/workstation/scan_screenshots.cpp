@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "controls/U_Image.h"
 #include "controls/U_RkBoxCDB.h"
 #include "export/U_BoxPreview.h"

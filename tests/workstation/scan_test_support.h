@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "twain/dudazovaza.h"
 #include "workstation_test_support.h"
 

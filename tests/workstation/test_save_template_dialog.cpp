@@ -6,7 +6,7 @@
 
 #include <QTemporaryDir>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "export/U_SaveTemplate.h"
 #include "workstation_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "ini_file.h"
 #include "workstation_test_support.h"
 

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "controls/U_RkBoxCDB.h"
 #include "scan/decoder_binding.h"
 #include "embedded_files.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "controls/U_RkBoxCDB.h"
 #include "export/U_SaveTemplate.h"
 #include "ini_file.h"

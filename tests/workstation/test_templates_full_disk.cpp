@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "U_QryScanner.h"
+#include "window/U_QryScanner.h"
 #include "full_filesystem.h"
 #include "workstation_test_support.h"
 
