@@ -116,8 +116,25 @@ bool ResultsPage::ShowDefaultLayout(const TemplateValues &defaults, bool twoBoxe
 
 void ResultsPage::ClearHints()
 {
-    ui->Lbl_Hint->clear();
-    ui->Lbl_HintBox2->clear();
+    ClearHint(1);
+    ClearHint(2);
+}
+
+void ResultsPage::ClearHint(int box)
+{
+    FShownBoxes[static_cast<size_t>(box - 1)].FinishedCounts.reset();
+    DrawHint(box);
+}
+
+QString ResultsPage::HintText(int box) const
+{
+    const std::optional<BoxCounts> &counts = FShownBoxes[static_cast<size_t>(box - 1)].FinishedCounts;
+    return counts ? QStringLiteral("%1/%2").arg(counts->Decoded).arg(counts->Failed) : QString();
+}
+
+void ResultsPage::DrawHint(int box)
+{
+    (box == 1 ? ui->Lbl_Hint : ui->Lbl_HintBox2)->setText(HintText(box));
 }
 
 void ResultsPage::ShowSecondBox(bool two)
@@ -134,7 +151,9 @@ QTableWidget *ResultsPage::Grid(int box) const
 void ResultsPage::ResetGrid(QTableWidget *grid, const QString &header0, const QString &header1,
                             const QString &header2)
 {
-    FShownBoxes[grid == ui->SG_Box2 ? 1 : 0] = {{header0, header1, header2}, BoxResult{}};
+    ShownBox &shown = FShownBoxes[grid == ui->SG_Box2 ? 1 : 0];
+    shown.Header = {header0, header1, header2};
+    shown.Result = BoxResult{};
     // The header row is the grid's header; the one data row is row 1.
     grid->clearContents();
     grid->setColumnCount(3);
@@ -183,9 +202,12 @@ void ResultsPage::LayOutDiagram(const BoxResult &box)
     diagram->SetGrid(box.DecodedPositions(), box.Rows, box.Columns, 0, 1);
 }
 
-void ResultsPage::SetHint(int box, const QString &text)
+void ResultsPage::ShowBoxFinished(const BoxResult &box)
 {
-    (box == 1 ? ui->Lbl_Hint : ui->Lbl_HintBox2)->setText(text);
+    ShownBox &shown = FShownBoxes[static_cast<size_t>(box.Box - 1)];
+    shown.Result = box;
+    shown.FinishedCounts = box.Counts();
+    DrawHint(box.Box);
 }
 
 void ResultsPage::KeepResult(BoxResult &&box)
@@ -223,7 +245,7 @@ void ResultsPage::SGClick(int row, int)
 void ResultsPage::RPC_ShowBoxChange()
 {
     const bool box2 = ui->RPC_ShowBox->currentWidget() == ui->TS_Box2;
-    ui->RSP_Hint->setText(box2 ? ui->Lbl_HintBox2->text() : ui->Lbl_Hint->text());
+    ui->RSP_Hint->setText(HintText(box2 ? 2 : 1));
 }
 
 void ResultsPage::Chb_UNIONClick()

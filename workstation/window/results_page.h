@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <memory>
 
 #include "export/export_data.h"
@@ -46,7 +47,9 @@ public:
     // The diagrams laid out with the default template's grid; false when
     // its rows or columns are no number, leaving the rest of the start undone.
     bool ShowDefaultLayout(const TemplateValues &defaults, bool twoBoxes);
+    // Neither box shows counts.
     void ClearHints();
+    void ClearHint(int box);
 
     QString ExportFilter() const { return FExportFilter; }
     // The box count as the configuration page's list shows it: its index,
@@ -60,8 +63,9 @@ public:
     void SetPositionCount(int box, int count);
     void ShowPosition(int box, const PositionResult &position);
     void LayOutDiagram(const BoxResult &box);
-    void SetHint(int box, const QString &text);
-    // Keeps what a scan gave a box, for SAVE AS.
+    // A box read to the end: its counts show in its hint.
+    void ShowBoxFinished(const BoxResult &box);
+    // Keeps what a scan gave a box, finished or not, for SAVE AS.
     void KeepResult(BoxResult &&box);
     QProgressBar *ProgressBar() const;
     // The caption of box 1's or 2's page.
@@ -106,7 +110,14 @@ private:
     struct ShownBox {
         QStringList Header;
         BoxResult Result;
+        // The counts of the last processing of the box that finished; a
+        // grid reset before the next one keeps them on show.
+        std::optional<BoxCounts> FinishedCounts;
     };
+    // "decoded/failed" of the last finished processing, else nothing; drawn
+    // in the box's hint and, for the box on show, in the status bar.
+    QString HintText(int box) const;
+    void DrawHint(int box);
     std::array<ShownBox, 2> FShownBoxes;
     // The spreadsheet save dialog; a workbook export sets its next filter.
     QFileDialog *dlgSavedlg1 = nullptr;

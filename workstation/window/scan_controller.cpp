@@ -60,7 +60,7 @@ public:
     void BoxStarted(const BoxResult &box) override
     {
         views_.results->ResetGrid(box.Box);
-        views_.results->SetHint(box.Box, QString());
+        views_.results->ClearHint(box.Box);
     }
     void BoxCut(const BoxResult &box) override { views_.configuration->ShowBoxImage(box.Box, box.Image); }
     void DecodingStarted(const BoxResult &box) override
@@ -101,8 +101,7 @@ public:
     void BoxFinished(const BoxResult &box) override
     {
         views_.configuration->FitBoxImage(box.Box, box.Image);
-        const BoxCounts counts = box.Counts();
-        views_.results->SetHint(box.Box, QStringLiteral("%1/%2").arg(counts.Decoded).arg(counts.Failed));
+        views_.results->ShowBoxFinished(box);
     }
 
 private:
