@@ -1,5 +1,5 @@
-// The configuration page: the scanner to use, the box templates with their
-// fourteen geometry fields and the preview of the boxes on the scan bed.
+// The configuration page: the scanner to use, the template editor and the
+// preview of the boxes on the scan bed.
 #pragma once
 
 #include <QList>
@@ -17,7 +17,6 @@ class ConfigurationPage;
 class Captions;
 class DUdazOvaza;
 class QImage;
-class QLineEdit;
 class QProgressBar;
 class Settings;
 class TemplateStore;
@@ -66,10 +65,6 @@ public:
     // Controls that must not act while a capture is processed.
     QList<QWidget *> ScanLockedControls() const;
 
-    // Key filter of the fourteen geometry fields: digits, backspace and
-    // Enter pass, every other typed character is dropped (Key becomes 0).
-    void Edt_TopKeyPress(QObject *Sender, char16_t &Key);
-
 signals:
     void PreviewScanRequested();
     void PreviewRequested(TImage *image);
@@ -79,33 +74,23 @@ signals:
     void SecondBoxShown(bool two);
 
 public slots:
-    void Cmb_TemplateListChange();
     void Cmb_BoxCountChange();
+    // The outlines (and box images) from the editor's fields, up to the
+    // first field that is not a number.
     void PlaceTemplateBoxes();
-    void Btn_SaveDefaultTempClick();
-    void BtnSaveTemplateClick();
-    void BtnDeleteTemplateClick();
     void Btn_SelectSourceClick();
     void ListSourcesClick();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QLineEdit *TemplateField(int index) const;  // index 1 .. 14 of kTemplateKeys
-    // The box count and the fourteen fields, as a template is saved.
-    TemplateValues TemplateOnShow() const;
-    bool SaveDefaultTemplate();
-    // The values of the template selected in the list into the fields and
-    // the preview outlines.
-    void LoadSelectedTemplate();
+    // The outlines from a template's own values: top, height, left, width
+    // of each box, blank values skipped, the first non-number ending the step.
+    void OutlineTemplate(const TemplateValues &values);
     // Edt_DefaultDevice, the scanner name and, unless blank, ScannerID.
     void ChooseScanner(const QString &name);
     TImage *BoxImage(int box) const;
 
     std::unique_ptr<Ui::ConfigurationPage> ui;
     Settings *FSettings = nullptr;
-    TemplateStore *FTemplates = nullptr;
     const Captions *FCaptions = nullptr;
     DUdazOvaza *OopsTwain1 = nullptr;
     // The source lister, independent of the acquisition component.
