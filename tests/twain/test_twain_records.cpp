@@ -90,12 +90,13 @@ TEST(OneValue, RoundTripsThroughGlobalMemory)
         TW_ONEVALUE value{};
         ASSERT_TRUE(ReadOneValue(container, value)) << "row " << i;
         EXPECT_EQ(value.ItemType, row.itemType) << "row " << i;
-        EXPECT_EQ(value.Item, row.item) << "row " << i;
+        // Packed record fields are compared by value (+): a reference to one may be misaligned.
+        EXPECT_EQ(+value.Item, row.item) << "row " << i;
 
         ASSERT_TRUE(WriteOneValue(container, row.rewrittenType, row.rewritten)) << "row " << i;
         ASSERT_TRUE(ReadOneValue(container, value)) << "row " << i;
         EXPECT_EQ(value.ItemType, row.rewrittenType) << "row " << i;
-        EXPECT_EQ(value.Item, row.rewritten) << "row " << i;
+        EXPECT_EQ(+value.Item, row.rewritten) << "row " << i;
         EXPECT_EQ(GlobalFree(container), nullptr) << "row " << i;
     }
     EXPECT_EQ(GlobalBlockCount(), blocksBefore);
@@ -116,7 +117,7 @@ TEST(OneValue, RefusesBlocksThatCannotHoldOne)
         TW_ONEVALUE value{TWTY_UINT16, 77};
         EXPECT_FALSE(ReadOneValue(rows[i].container, value)) << "row " << i << " " << rows[i].name;
         EXPECT_EQ(value.ItemType, TWTY_UINT16) << "row " << i << " " << rows[i].name;
-        EXPECT_EQ(value.Item, 77u) << "row " << i << " " << rows[i].name;
+        EXPECT_EQ(+value.Item, 77u) << "row " << i << " " << rows[i].name;
         EXPECT_FALSE(WriteOneValue(rows[i].container, TWTY_BOOL, 1)) << "row " << i << " " << rows[i].name;
     }
     const auto *bytes = static_cast<const unsigned char *>(GlobalLock(small));
@@ -139,7 +140,7 @@ TEST(MakeIdentity, FillsEveryFieldAndLeavesTheIdToTheManager)
                                                .manufacturer = "Maker",
                                                .productFamily = std::string(40, 'f'),
                                                .productName = "Product"});
-    EXPECT_EQ(identity.Id, 0u);
+    EXPECT_EQ(+identity.Id, 0u);
     EXPECT_EQ(identity.Version.MajorNum, 4);
     EXPECT_EQ(identity.Version.MinorNum, 2);
     EXPECT_EQ(identity.Version.Language, TWLG_CHINESE_SIMPLIFIED);
@@ -147,7 +148,7 @@ TEST(MakeIdentity, FillsEveryFieldAndLeavesTheIdToTheManager)
     EXPECT_EQ(TextOf(identity.Version.Info), "Info 4.2");
     EXPECT_EQ(identity.ProtocolMajor, 1);
     EXPECT_EQ(identity.ProtocolMinor, 7);
-    EXPECT_EQ(identity.SupportedGroups, DG_CONTROL | DG_IMAGE);
+    EXPECT_EQ(+identity.SupportedGroups, DG_CONTROL | DG_IMAGE);
     EXPECT_EQ(TextOf(identity.Manufacturer), "Maker");
     EXPECT_EQ(TextOf(identity.ProductFamily), std::string(33, 'f'));
     EXPECT_EQ(TextOf(identity.ProductName), "Product");
