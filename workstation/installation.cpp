@@ -9,12 +9,18 @@ QString Installation::DecoderPath() const
     return Directory + QString::fromLatin1(kDecoderLibraryFile);
 }
 
-Installation PrepareInstallation(const QString &programDirectory)
+Installation Installation::In(const QString &programDirectory)
 {
     Installation installation;
     installation.Directory = programDirectory;
     if (!installation.Directory.isEmpty() && !installation.Directory.endsWith(QLatin1Char('/')))
         installation.Directory += QLatin1Char('/');
+    return installation;
+}
+
+Installation PrepareInstallation(const QString &programDirectory)
+{
+    Installation installation = Installation::In(programDirectory);
 
     // There are no hidden or system attributes to set on this file system.
     ExtractRes(QString::fromLatin1(kResourceLibraryName), QString::fromLatin1(kResourceLibraryType),

@@ -11,6 +11,9 @@ struct Installation {
     QString ConfigPath() const { return Directory + QStringLiteral("Config.ini"); }
     QString CaptionsPath() const { return Directory + QStringLiteral("LanguageDesc.ini"); }
     QString DecoderPath() const;
+
+    // The installation in `programDirectory`, nothing prepared.
+    static Installation In(const QString &programDirectory);
 };
 
 // Writes the embedded decoder library, Config.ini and LanguageDesc.ini where

@@ -20,25 +20,12 @@
 #include "window/message_boxes.h"
 #include "window/scan_controller.h"
 
-namespace {
-
-QString withTrailingSeparator(const QString &directory)
-{
-    return directory.isEmpty() || directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
-}
-
-}  // namespace
-
-const QString TFrm_QryScanner::ConfigFileName = QStringLiteral("Config.ini");
-const QString TFrm_QryScanner::CaptionsFileName = QStringLiteral("LanguageDesc.ini");
-const QString TFrm_QryScanner::DefaultExportFilter = Settings::DefaultExportFilter();
-
 TFrm_QryScanner::TFrm_QryScanner(const QString &programDirectory, QWidget *parent)
     : QWidget(parent),
       CaptionsOwner(&FCaptions),
       ui(std::make_unique<Ui::TFrm_QryScanner>()),
-      FProgramDir(withTrailingSeparator(programDirectory)),
-      FSettings(FProgramDir + ConfigFileName),
+      FInstallation(Installation::In(programDirectory)),
+      FSettings(FInstallation.ConfigPath()),
       FTemplates(FSettings)
 {
     ui->setupUi(this);
@@ -130,7 +117,7 @@ void TFrm_QryScanner::FormCreate()
     if (QFileInfo(QStringLiteral("logo.ico")).isFile())
         QApplication::setWindowIcon(QIcon(QStringLiteral("logo.ico")));
 
-    FDecoderError = PrepareInstallation(FProgramDir).DecoderError;
+    FDecoderError = PrepareInstallation(FInstallation.Directory).DecoderError;
 }
 
 void TFrm_QryScanner::showEvent(QShowEvent *event)
@@ -158,7 +145,7 @@ void TFrm_QryScanner::FormShow()
     // Said at once rather than at the first scan; the unattended command
     // reports it itself.
     if (!FDecoderError.isEmpty() && !FUnattended)
-        ShowWarning(this, FCaptions.DecoderNotLoaded(FProgramDir + QString::fromLatin1(kDecoderLibraryFile), FDecoderError));
+        ShowWarning(this, FCaptions.DecoderNotLoaded(FInstallation.DecoderPath(), FDecoderError));
 }
 
 void TFrm_QryScanner::SetCaption(const QString &componentName, const QString &text)

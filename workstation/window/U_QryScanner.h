@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "installation.h"
 #include "scan/scan_outcome.h"
 #include "settings/captions.h"
 #include "settings/settings.h"
@@ -26,20 +27,15 @@ class TFrm_QryScanner : public QWidget, public CaptionsOwner {
     Q_OBJECT
 
 public:
-    // File names in the program directory.
-    static const QString ConfigFileName;
-    static const QString CaptionsFileName;
-    // Filter of the spreadsheet save dialog until the settings give one.
-    static const QString DefaultExportFilter;
 
     // `programDirectory` is where the embedded files are written and read:
     // the executable's directory, or the per-user directory standing in for it.
     explicit TFrm_QryScanner(const QString &programDirectory, QWidget *parent = nullptr);
     ~TFrm_QryScanner() override;
 
-    QString ProgramDirectory() const { return FProgramDir; }
+    QString ProgramDirectory() const { return FInstallation.Directory; }
     QString ConfigPath() const { return FSettings.Path(); }
-    QString CaptionsPath() const { return FProgramDir + CaptionsFileName; }
+    QString CaptionsPath() const { return FInstallation.CaptionsPath(); }
     // As LoadConfiguration read them, changed since by the operator's choices.
     QString ScannerName() const;
     QString TemplateList() const { return FTemplates.List(); }
@@ -93,7 +89,7 @@ private:
     // The acquisition component.
     DUdazOvaza *OopsTwain1 = nullptr;
     ScanController *FScans = nullptr;
-    QString FProgramDir;  // with a trailing separator
+    Installation FInstallation;  // the program directory's files
     // Config.ini, the templates kept in it, and the face's texts.
     Settings FSettings;
     TemplateStore FTemplates;
